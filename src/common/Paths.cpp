@@ -1,0 +1,54 @@
+#include "common/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace quorva {
+
+namespace {
+
+bool IsSeparator(QChar c, bool forFileName) {
+#ifdef Q_OS_WIN
+  return c == u'\\' || c == u'/' || (forFileName && c == u':');
+#else
+  Q_UNUSED(forFileName);
+  return c == u'/';
+#endif
+}
+
+qsizetype LastSeparator(const QString& path, bool forFileName) {
+  for (qsizetype i = path.size() - 1; i >= 0; --i) {
+    if (IsSeparator(path[i], forFileName)) return i;
+  }
+  return -1;
+}
+
+bool FolderIsWritable(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe_XXXXXX")));
+  return probe.open();
+}
+
+}  // namespace
+
+QString FileNameOf(const QString& path) { return path.mid(LastSeparator(path, true) + 1); }
+
+QString FolderOf(const QString& path) {
+  const qsizetype at = LastSeparator(path, false);
+  return at >= 2 ? path.left(at) : QString();
+}
+
+QString ResolveProgramFolder() {
+  const QString own = QCoreApplication::instance() != nullptr
+                          ? QCoreApplication::applicationDirPath()
+                          : QDir::currentPath();
+  if (FolderIsWritable(own)) return own;
+  const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (!perUser.isEmpty() && QDir().mkpath(perUser)) return perUser;
+  return own;
+}
+
+}  // namespace quorva

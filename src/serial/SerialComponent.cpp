@@ -1,0 +1,81 @@
+#include "serial/SerialComponent.h"
+
+#include <array>
+
+namespace quorva {
+
+namespace {
+
+constexpr std::array<int, 11> kRates = {150,  300,   600,   1200,  2400, 4800,
+                                        9600, 19200, 38400, 57600, 115200};
+
+void RequireCode(int value, int low, int high, const char* what) {
+  if (value < low || value > high) {
+    throw SerialError(std::string("Invalid ") + what + " code " + std::to_string(value));
+  }
+}
+
+}  // namespace
+
+int BitsPerSecond(int rateCode) {
+  if (rateCode < 0 || rateCode >= static_cast<int>(kRates.size())) return 0;
+  return kRates[static_cast<std::size_t>(rateCode)];
+}
+
+int RateCodeOf(int bitsPerSecond) {
+  for (std::size_t i = 0; i < kRates.size(); ++i) {
+    if (kRates[i] == bitsPerSecond) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SerialComponent::SetPortIndex(int index) {
+  if (IsOpen()) throw SerialError("The port is already open");
+  portIndex_ = index;
+}
+
+void SerialComponent::SetRateCode(int code) {
+  RequireCode(code, 0, static_cast<int>(kRates.size()) - 1, "rate");
+  rateCode_ = code;
+  ApplyLineSettings();
+}
+
+void SerialComponent::SetDataBitsCode(int code) {
+  RequireCode(code, serial_code::kDataBits7, serial_code::kDataBits8, "data bits");
+  dataBitsCode_ = code;
+  ApplyLineSettings();
+}
+
+void SerialComponent::SetParityCode(int code) {
+  RequireCode(code, serial_code::kParityNone, serial_code::kParityOdd, "parity");
+  parityCode_ = code;
+  ApplyLineSettings();
+}
+
+void SerialComponent::SetStopBitsCode(int code) {
+  RequireCode(code, serial_code::kStopBits1, serial_code::kStopBits2, "stop bits");
+  stopBitsCode_ = code;
+  ApplyLineSettings();
+}
+
+void SerialComponent::SetFlowMode(int mode) {
+  RequireCode(mode, serial_code::kFlowNone, serial_code::kFlowRtsCts, "flow control");
+  flowMode_ = mode;
+  ApplyLineSettings();
+}
+
+void SerialComponent::SetDtrLine(bool raised) {
+  dtr_ = raised;
+  ApplyModemLines();
+}
+
+void SerialComponent::SetRtsLine(bool raised) {
+  rts_ = raised;
+  ApplyModemLines();
+}
+
+void SerialComponent::RequireOpen() const {
+  if (!IsOpen()) throw SerialError("Operation valid only when the port is open");
+}
+
+}  // namespace quorva

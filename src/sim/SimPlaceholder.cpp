@@ -1,0 +1,1 @@
+// The simulated line lives here.
