@@ -20,13 +20,21 @@ Clock& TheClock() {
   return system;
 }
 
-ClockScope::ClockScope(Clock& clock) : previous_(InstalledClock()) { InstalledClock() = &clock; }
+ClockScope::ClockScope(Clock& clock) : previous_(InstalledClock()) {
+  InstalledClock() = &clock;
+}
 
-ClockScope::~ClockScope() { InstalledClock() = previous_; }
+ClockScope::~ClockScope() {
+  InstalledClock() = previous_;
+}
 
-double Now() { return TheClock().Now(); }
+double Now() {
+  return TheClock().Now();
+}
 
-void Yield() { TheClock().Yield(); }
+void Yield() {
+  TheClock().Yield();
+}
 
 void WaitMs(int ms, bool yield) {
   Clock& clock = TheClock();

@@ -11,8 +11,12 @@ namespace quorva {
 // so the windows keep their proportions on screens of any density.
 inline constexpr int kUnitsPerPixel = 15;
 
-inline int UnitsToPixels(double units) { return static_cast<int>(std::lround(units / kUnitsPerPixel)); }
-inline double PixelsToUnits(int pixels) { return static_cast<double>(pixels) * kUnitsPerPixel; }
+inline int UnitsToPixels(double units) {
+  return static_cast<int>(std::lround(units / kUnitsPerPixel));
+}
+inline double PixelsToUnits(int pixels) {
+  return static_cast<double>(pixels) * kUnitsPerPixel;
+}
 
 inline QPoint UnitsToPixels(double left, double top) {
   return {UnitsToPixels(left), UnitsToPixels(top)};

@@ -34,7 +34,9 @@ bool FolderIsWritable(const QString& folder) {
 
 }  // namespace
 
-QString FileNameOf(const QString& path) { return path.mid(LastSeparator(path, true) + 1); }
+QString FileNameOf(const QString& path) {
+  return path.mid(LastSeparator(path, true) + 1);
+}
 
 QString FolderOf(const QString& path) {
   const qsizetype at = LastSeparator(path, false);
@@ -45,10 +47,14 @@ QString ResolveProgramFolder() {
   const QString own = QCoreApplication::instance() != nullptr
                           ? QCoreApplication::applicationDirPath()
                           : QDir::currentPath();
-  if (FolderIsWritable(own)) return own;
-  const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  if (!perUser.isEmpty() && QDir().mkpath(perUser)) return perUser;
-  return own;
+  return ChooseProgramFolder(own,
+                             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+QString ChooseProgramFolder(const QString& executableFolder, const QString& perUserFolder) {
+  if (FolderIsWritable(executableFolder)) return executableFolder;
+  if (!perUserFolder.isEmpty() && QDir().mkpath(perUserFolder)) return perUserFolder;
+  return executableFolder;
 }
 
 }  // namespace quorva

@@ -48,7 +48,9 @@ class QtTicker : public Ticker {
 
 }  // namespace
 
-SystemClock::SystemClock() { sinceEvents_.start(); }
+SystemClock::SystemClock() {
+  sinceEvents_.start();
+}
 
 double SystemClock::Now() {
   const QTime time = QTime::currentTime();

@@ -11,7 +11,9 @@ namespace {
 // Length of the number at position pos of s, 0 when none starts there.
 qsizetype NumberLength(const QString& s, qsizetype pos) {
   qsizetype i = pos;
-  const auto digitAt = [&](qsizetype k) { return k < s.size() && s[k].isDigit() && s[k].unicode() < 128; };
+  const auto digitAt = [&](qsizetype k) {
+    return k < s.size() && s[k].isDigit() && s[k].unicode() < 128;
+  };
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
   qsizetype digits = 0;
   while (digitAt(i)) ++i, ++digits;

@@ -6,7 +6,7 @@ namespace quorva {
 
 namespace {
 
-constexpr std::array<int, 11> kRates = {150,  300,   600,   1200,  2400, 4800,
+constexpr std::array<int, 11> kRates = {150,  300,   600,   1200,  2400,  4800,
                                         9600, 19200, 38400, 57600, 115200};
 
 void RequireCode(int value, int low, int high, const char* what) {

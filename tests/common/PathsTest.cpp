@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "common/Paths.h"
 
 namespace quorva {
@@ -25,6 +28,30 @@ TEST(Paths, WindowsDrivesAndBackslashes) {
   EXPECT_EQ(FileNameOf("C:PART1.NC"), "PART1.NC");
 }
 #endif
+
+}  // namespace
+}  // namespace quorva
+
+namespace quorva {
+namespace {
+
+TEST(ProgramFolder, TheExecutablesFolderWhenItCanBeWritten) {
+  QTemporaryDir exe;
+  QTemporaryDir user;
+  EXPECT_EQ(ChooseProgramFolder(exe.path(), user.path() + "/Quorva"), exe.path());
+  EXPECT_FALSE(QDir(user.path() + "/Quorva").exists());
+}
+
+TEST(ProgramFolder, APerUserFolderWhenTheExecutablesFolderIsReadOnly) {
+  QTemporaryDir user;
+  const QString perUser = user.path() + "/config/Quorva";
+  QString readOnly = "/proc";  // not even root can create a file there
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "no read-only system folder to borrow";
+#endif
+  EXPECT_EQ(ChooseProgramFolder(readOnly, perUser), perUser);
+  EXPECT_TRUE(QDir(perUser).exists());
+}
 
 }  // namespace
 }  // namespace quorva

@@ -10,9 +10,9 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfATextOnly) {
     const char* text;
     double value;
   } cases[] = {
-      {"12", 12},       {"12.6", 12.6},  {"  7", 7},        {"09600", 9600}, {"5x", 5},
-      {"-3", -3},       {"abc", 0},      {"", 0},           {"NOINIVAL", 0}, {"1e3", 1000},
-      {"2.5e", 2.5},    {".5", 0.5},     {"+4", 4},         {"-", 0},        {"x12", 0},
+      {"12", 12},    {"12.6", 12.6}, {"  7", 7}, {"09600", 9600}, {"5x", 5},
+      {"-3", -3},    {"abc", 0},     {"", 0},    {"NOINIVAL", 0}, {"1e3", 1000},
+      {"2.5e", 2.5}, {".5", 0.5},    {"+4", 4},  {"-", 0},        {"x12", 0},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;

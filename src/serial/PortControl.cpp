@@ -1,0 +1,137 @@
+#include "serial/PortControl.h"
+
+#include <map>
+
+#include "common/Clock.h"
+#include "common/TextNumbers.h"
+
+namespace quorva {
+
+const QString PortControl::kAttentionText =
+    QStringLiteral("ATTENTION\r\n\r\nCom port; Incorrect\r\n\r\nRun Setup");
+
+namespace {
+
+// Settings texts are compared exactly: a value in the wrong case is no value at all.
+const std::map<QString, int> kRateCodes = {
+    {QStringLiteral("150"), 0},   {QStringLiteral("300"), 1},     {QStringLiteral("600"), 2},
+    {QStringLiteral("1200"), 3},  {QStringLiteral("2400"), 4},    {QStringLiteral("4800"), 5},
+    {QStringLiteral("9600"), 6},  {QStringLiteral("19200"), 7},   {QStringLiteral("38400"), 8},
+    {QStringLiteral("57600"), 9}, {QStringLiteral("115200"), 10},
+};
+
+const std::map<QString, int> kParityCodes = {
+    {QStringLiteral("None"), serial_code::kParityNone},
+    {QStringLiteral("Even"), serial_code::kParityEven},
+    {QStringLiteral("Odd"), serial_code::kParityOdd},
+};
+
+const std::map<QString, QByteArray> kBlockEnds = {
+    {QStringLiteral("CRLF"), QByteArrayLiteral("\r\n")},
+    {QStringLiteral("LF"), QByteArrayLiteral("\n")},
+    {QStringLiteral("CR"), QByteArrayLiteral("\r")},
+    {QStringLiteral("CRLFLF"), QByteArrayLiteral("\r\n\n")},
+};
+
+// A whole-number reading of a settings text, as the port number and word length are read.
+std::optional<long long> WholeNumber(const QString& text) {
+  if (!IsNumber(text)) return std::nullopt;
+  return RoundHalfEven(LeadingNumber(text));
+}
+
+}  // namespace
+
+PortControl::PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view)
+    : port_(port), machines_(machines), view_(view) {}
+
+void PortControl::ConfigurePort() {
+  if (!machines_.HasCurrentMachine()) return;
+  const MachineRecord& machine = machines_.Current();
+  try {
+    if (port_.IsOpen()) port_.SetOpen(false);
+    if (!LoadSettings(machine)) return;
+    port_.SetOpen(true);
+    port_.SetOpen(false);
+    port_.SetOpen(true);
+    if (port_.IsOpen()) {
+      port_.SetRtsLine(true);
+      port_.SetDtrLine(true);
+      return;
+    }
+    ShowFailure(port_.LastError());
+  } catch (const SerialError& error) {
+    ShowFailure(QString::fromStdString(error.what()));
+  }
+}
+
+bool PortControl::LoadSettings(const MachineRecord& machine) {
+  const auto com = WholeNumber(machine[Field::MCPORT]);
+  if (!com || *com < 1 || *com > 255) {
+    ShowFailure(QStringLiteral("There is no COM port \"%1\"").arg(machine[Field::MCPORT]));
+    return false;
+  }
+  port_.SetPortIndex(static_cast<int>(*com - 1));
+
+  const QString& flow = machine[Field::MCFLOW];
+  if (flow == u"0") {
+    port_.SetFlowMode(serial_code::kFlowNone);
+  } else if (flow == u"1" || flow == u"3" || flow == u"4") {
+    // The wait for a start signal of "3" and "4" belongs to the Send command.
+    port_.SetXoffChar(serial_code::kXoff);
+    port_.SetXonChar(serial_code::kXon);
+    port_.SetFlowMode(serial_code::kFlowXonXoff);
+  } else if (flow == u"2") {
+    port_.SetFlowMode(serial_code::kFlowRtsCts);
+  }
+
+  if (const auto rate = kRateCodes.find(machine[Field::MCDRATE]); rate != kRateCodes.end()) {
+    port_.SetRateCode(rate->second);
+  }
+
+  const auto parity = kParityCodes.find(machine[Field::MCPARITY]);
+  if (parity == kParityCodes.end()) {
+    ShowFailure(QStringLiteral("Unknown parity \"%1\"").arg(machine[Field::MCPARITY]));
+    return false;
+  }
+  port_.SetParityCode(parity->second);
+
+  port_.SetStopBitsCode(machine[Field::MCSBITS] == u"1" ? serial_code::kStopBits1
+                                                        : serial_code::kStopBits2);
+
+  const auto dataBits = WholeNumber(machine[Field::MCDBITS]);
+  if (!dataBits) {
+    ShowFailure(QStringLiteral("Unknown data bits \"%1\"").arg(machine[Field::MCDBITS]));
+    return false;
+  }
+  port_.SetDataBitsCode(*dataBits == 7 ? serial_code::kDataBits7 : serial_code::kDataBits8);
+
+  if (const auto end = kBlockEnds.find(machine[Field::MCEOB]); end != kBlockEnds.end()) {
+    txBlockEnd_ = end->second;
+  }
+  return true;
+}
+
+void PortControl::ShowFailure(const QString& reason) {
+  const int machine = machines_.CurrentMachine();
+  view_.SetBadPortMarker(machine, true);
+  view_.ShowPortAttention(kAttentionText, reason);
+  // The marker blinks once and stays.
+  WaitMs(300, true);
+  view_.SetBadPortMarker(machine, false);
+  WaitMs(300, true);
+  view_.SetBadPortMarker(machine, true);
+}
+
+void PortControl::SetSenderReleased(bool released) {
+  try {
+    port_.SetRtsLine(released);
+    if (released != senderReleased_) {
+      port_.SendByte(released ? serial_code::kXon : serial_code::kXoff);
+    }
+    senderReleased_ = released;
+  } catch (const SerialError&) {
+    // A closed or failing port: the CNC cannot be told anything, and the flag stays as it was.
+  }
+}
+
+}  // namespace quorva

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "config/MachineTable.h"
+#include "serial/PortFailureView.h"
+#include "serial/SerialComponent.h"
+
+namespace quorva {
+
+// Turns the selected machine's settings into port settings and controls the line towards a CNC
+// that is sending to us.
+class PortControl {
+ public:
+  // The description shown in place of a machine's details when its port cannot be opened.
+  static const QString kAttentionText;
+
+  PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view);
+
+  // Closes the port, loads the current machine's settings into it, works out its block end and
+  // opens it again with DTR and RTS raised; marks the machine when that fails. Does nothing
+  // while no machine is selected.
+  void ConfigurePort();
+
+  // Holds (false) or releases (true) a CNC that is sending: RTS on every call, Xoff or Xon only
+  // on a change of state. Errors of the port end it silently.
+  void SetSenderReleased(bool released);
+
+  // The characters the senders write at the end of every block for the machine configured last.
+  const QByteArray& TxBlockEnd() const { return txBlockEnd_; }
+  bool SenderReleased() const { return senderReleased_; }
+
+ private:
+  // Loads the settings into the closed port; false when a setting cannot be used.
+  bool LoadSettings(const MachineRecord& machine);
+  void ShowFailure(const QString& reason);
+
+  SerialComponent& port_;
+  const MachineTable& machines_;
+  PortFailureView& view_;
+  QByteArray txBlockEnd_;
+  bool senderReleased_ = false;
+};
+
+}  // namespace quorva

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace quorva {
+
+// How the main window shows a machine whose port cannot be opened: a port marker over its icon
+// and a warning in red in its description, until the description is next refreshed.
+class PortFailureView {
+ public:
+  virtual ~PortFailureView() = default;
+  // Places the marker over the icon of machine and shows or hides it.
+  virtual void SetBadPortMarker(int machine, bool visible) = 0;
+  // Replaces the machine description with text, in red; reason tells why the port failed.
+  virtual void ShowPortAttention(const QString& text, const QString& reason) = 0;
+};
+
+}  // namespace quorva

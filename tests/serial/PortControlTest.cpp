@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <vector>
+
+#include "common/Clock.h"
+#include "serial/PortControl.h"
+
+namespace quorva {
+namespace {
+
+// A port that records what is done to it, can refuse to open, and can fail on any operation:
+// what ConfigurePort and SetSenderReleased must do is a sequence of settings and calls.
+class RecordingPort : public SerialComponent {
+ public:
+  QStringList log;
+  QByteArray sent;
+  bool openFails = false;
+  bool closedSendFails = true;
+  bool open = false;
+
+  bool IsOpen() const override { return open; }
+  void SetOpen(bool value) override {
+    log << (value ? "open" : "close");
+    open = value && !openFails;
+  }
+  int InCount() override { return 0; }
+  int OutCount() override { return 0; }
+  void FlushInput() override {}
+  void SendByte(int code) override {
+    if (!open && closedSendFails) throw SerialError("closed");
+    sent.append(static_cast<char>(code));
+  }
+  void SendText(const QByteArray& text) override { sent += text; }
+  int ReadInput(QByteArray& text) override {
+    text.clear();
+    return 0;
+  }
+  QString LastError() const override { return openFails ? "busy" : QString(); }
+
+ protected:
+  void ApplyLineSettings() override {}
+  void ApplyModemLines() override {}
+};
+
+struct RecordingView : PortFailureView {
+  QStringList events;
+  void SetBadPortMarker(int machine, bool visible) override {
+    events << QStringLiteral("marker %1 %2").arg(machine).arg(visible ? "shown" : "hidden");
+  }
+  void ShowPortAttention(const QString& text, const QString&) override { events << text; }
+};
+
+// Time passes only in the failure display's blink, which must yield.
+struct CountingClock : Clock {
+  double now = 0;
+  int idles = 0;
+  double Now() override { return now; }
+  void Yield() override {}
+  void Idle() override {
+    ++idles;
+    now += 0.01;
+  }
+  void Sleep(double s) override { now += s; }
+  std::unique_ptr<Ticker> CreateTicker(int, std::function<void()>) override { return nullptr; }
+};
+
+class PortControlTest : public testing::Test {
+ protected:
+  CountingClock clock;
+  ClockScope scope{clock};
+  RecordingPort port;
+  MachineTable machines;
+  RecordingView view;
+  PortControl control{port, machines, view};
+
+  PortControlTest() {
+    machines.SetMachineCount(1);
+    machines.Machine(1) = MachineRecord::NewMachine();
+    machines.SetCurrentMachine(1);
+  }
+  MachineRecord& Machine() { return machines.Machine(1); }
+  bool Failed() const { return view.events.contains(PortControl::kAttentionText); }
+};
+
+TEST_F(PortControlTest, NoMachineSelectedChangesNothing) {
+  port.open = true;
+  machines.SetCurrentMachine(0);
+  control.ConfigurePort();
+  EXPECT_TRUE(port.log.isEmpty());
+  EXPECT_TRUE(port.open);
+}
+
+TEST_F(PortControlTest, OpensCloseOpenAndRaisesTheLines) {
+  port.open = true;
+  control.ConfigurePort();
+  EXPECT_EQ(port.log, QStringList({"close", "open", "close", "open"}));
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_TRUE(port.RtsLine());
+  EXPECT_TRUE(port.DtrLine());
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(PortControlTest, SettingsBecomePortCodes) {
+  const struct {
+    Field field;
+    const char* value;
+    int PortIndex, RateCode, DataBitsCode, ParityCode, StopBitsCode, FlowMode;
+    bool fails;
+  } cases[] = {
+      // field, value                      port rate bits parity stop flow fails
+      {Field::MCPORT, "3", 2, 3, 2, 1, 0, 1, false},
+      {Field::MCPORT, "COM3", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCPORT, "0", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCFLOW, "0", 0, 3, 2, 1, 0, 0, false},
+      {Field::MCFLOW, "2", 0, 3, 2, 1, 0, 2, false},
+      {Field::MCFLOW, "3", 0, 3, 2, 1, 0, 1, false},
+      {Field::MCFLOW, "4", 0, 3, 2, 1, 0, 1, false},
+      {Field::MCFLOW, "x", 0, 3, 2, 1, 0, 2, false},  // keeps its mode
+      {Field::MCDRATE, "150", 0, 0, 2, 1, 0, 1, false},
+      {Field::MCDRATE, "300", 0, 1, 2, 1, 0, 1, false},
+      {Field::MCDRATE, "9600", 0, 6, 2, 1, 0, 1, false},
+      {Field::MCDRATE, "57600", 0, 9, 2, 1, 0, 1, false},
+      {Field::MCDRATE, "115200", 0, 10, 2, 1, 0, 1, false},
+      {Field::MCDRATE, "09600", 0, 6, 2, 1, 0, 1, false},  // keeps its rate
+      {Field::MCPARITY, "None", 0, 3, 2, 0, 0, 1, false},
+      {Field::MCPARITY, "Odd", 0, 3, 2, 2, 0, 1, false},
+      {Field::MCPARITY, "even", 0, 3, 3, 0, 0, 1, true},
+      {Field::MCSBITS, "2", 0, 3, 2, 1, 1, 1, false},
+      {Field::MCSBITS, "x", 0, 3, 2, 1, 1, 1, false},
+      {Field::MCDBITS, "8", 0, 3, 3, 1, 0, 1, false},
+      {Field::MCDBITS, "9", 0, 3, 3, 1, 0, 1, false},
+      {Field::MCDBITS, "5", 0, 3, 3, 1, 0, 1, false},
+      {Field::MCDBITS, "seven", 0, 3, 3, 1, 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    RecordingPort fresh;
+    fresh.SetRateCode(6);
+    fresh.SetFlowMode(2);
+    RecordingView freshView;
+    PortControl freshControl(fresh, machines, freshView);
+    Machine() = MachineRecord::NewMachine();
+    Machine()[c.field] = QString::fromLatin1(c.value);
+
+    freshControl.ConfigurePort();
+
+    const std::string what =
+        std::string(kFieldKeys[static_cast<std::size_t>(c.field)]) + "=" + c.value;
+    EXPECT_EQ(freshView.events.contains(PortControl::kAttentionText), c.fails) << what;
+    EXPECT_EQ(fresh.IsOpen(), !c.fails) << what;
+    if (c.fails) continue;
+    EXPECT_EQ(fresh.PortIndex(), c.PortIndex) << what;
+    EXPECT_EQ(fresh.RateCode(), c.RateCode) << what;
+    EXPECT_EQ(fresh.DataBitsCode(), c.DataBitsCode) << what;
+    EXPECT_EQ(fresh.ParityCode(), c.ParityCode) << what;
+    EXPECT_EQ(fresh.StopBitsCode(), c.StopBitsCode) << what;
+    EXPECT_EQ(fresh.FlowMode(), c.FlowMode) << what;
+    EXPECT_EQ(fresh.XonChar(), 17);
+    EXPECT_EQ(fresh.XoffChar(), 19);
+  }
+}
+
+TEST_F(PortControlTest, BlockEndFollowsTheMachineAndKeepsTheLastOnAnUnknownText) {
+  const struct {
+    const char* eob;
+    QByteArray blockEnd;
+  } cases[] = {
+      {"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}, {"CRLFLF", "\r\n\n"}, {"crlf", "\r\n\n"}};
+  for (const auto& c : cases) {
+    Machine()[Field::MCEOB] = QString::fromLatin1(c.eob);
+    control.ConfigurePort();
+    EXPECT_EQ(control.TxBlockEnd(), c.blockEnd) << c.eob;
+  }
+}
+
+TEST_F(PortControlTest, LowerCaseParityShowsTheFailureWithoutOpening) {
+  Machine()[Field::MCPARITY] = "even";
+  control.ConfigurePort();
+  EXPECT_EQ(view.events, QStringList({"marker 1 shown", PortControl::kAttentionText,
+                                      "marker 1 hidden", "marker 1 shown"}));
+  EXPECT_FALSE(port.log.contains("open"));
+  EXPECT_NEAR(clock.now, 0.6, 0.02) << "two 300 ms waits";
+  EXPECT_GT(clock.idles, 10) << "the blink yields to the window";
+}
+
+TEST_F(PortControlTest, APortThatCannotOpenIsMarked) {
+  port.openFails = true;
+  control.ConfigurePort();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_TRUE(Failed());
+}
+
+TEST_F(PortControlTest, XonAndXoffGoOutOnlyOnAChangeOfState) {
+  port.open = true;
+  control.SetSenderReleased(false);  // the first call: already held, nothing sent
+  EXPECT_EQ(port.sent, QByteArray());
+  EXPECT_FALSE(port.RtsLine());
+
+  control.SetSenderReleased(true);
+  control.SetSenderReleased(true);
+  EXPECT_EQ(port.sent, QByteArray("\x11"));
+  EXPECT_TRUE(port.RtsLine());
+
+  control.SetSenderReleased(false);
+  control.SetSenderReleased(true);
+  EXPECT_EQ(port.sent, QByteArray("\x11\x13\x11"));
+  EXPECT_TRUE(control.SenderReleased());
+}
+
+TEST_F(PortControlTest, AClosedPortLeavesTheFlagAsItWas) {
+  control.SetSenderReleased(true);
+  EXPECT_FALSE(control.SenderReleased());
+  EXPECT_TRUE(port.RtsLine());
+}
+
+}  // namespace
+}  // namespace quorva
