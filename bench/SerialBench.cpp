@@ -1,10 +1,16 @@
 // Sending through the real serial backend to a pseudo-terminal under Xon/Xoff, one SendByte per
-// byte as the binary sender does, while a reader on the other side takes everything and, in the
-// second case, holds the sender with Xoff every 64 KB. Shows that the component is never what
-// limits a serial line (115200 bit/s is 11.5 KB/s) and what follows each Xoff.
+// byte as the binary sender does (waiting above 1100 queued bytes until 1000 are left), while a
+// reader on its own thread takes everything and, in the second case, holds the sender with Xoff
+// every 64 KB. Shows that the component is never what limits a serial line (115200 bit/s is
+// 11.5 KB/s) and what follows each Xoff.
+//
+// Counters: MB_per_s, wall clock; component_cpu_s_per_MB, CPU of the component's thread;
+// process_cpu_s_per_MB, with the reader's thread (the kernel's work is in neither);
+// overrun_*, bytes that arrived after an Xoff beyond what the component had already handed its
+// driver when the Xoff was sent; overrun_by_FIONREAD_*, the same counted from FIONREAD on the
+// master, which misses what the kernel still holds between the two sides.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <QCoreApplication>

@@ -31,6 +31,12 @@ constexpr int kVirtualLinePiece = 16;
 
 constexpr qsizetype kCompactAfter = 4096;
 
+// Under RTS/CTS the component stops taking input once InHighLimit bytes wait unread, and
+// QSerialPort reads no more than this ahead, so the bytes stay in the driver and its RTS holds
+// the machine, as a driver's own buffer would: a machine is held, never cut off, while the
+// program does not read.
+constexpr qint64 kHardwareFlowReadBuffer = 512;
+
 QSerialPort::DataBits DataBitsFor(int code) {
   return code == serial_code::kDataBits7 ? QSerialPort::Data7 : QSerialPort::Data8;
 }
@@ -112,6 +118,7 @@ void QtSerialComponent::Open() {
   }
   port_.setPortName(deviceName_);
   CopySettingsToPort();
+  LimitReadingForFlow();
   if (!port_.open(QIODevice::ReadWrite)) {
     lastError_ = QStringLiteral("Cannot open %1: %2").arg(deviceName_, port_.errorString());
     return;
@@ -165,7 +172,7 @@ template <typename Setter>
 void QtSerialComponent::ApplyToPort(const char* what, Setter setter) {
   port_.clearError();
   if (setter()) return;
-  if (virtualLine_) return;  // no line to set: keep the setting, as DESIGN's virtual ports need
+  if (virtualLine_) return;  // nothing to frame or signal on a pseudo-terminal: keep the setting
   throw SerialError(QStringLiteral("%1 refused the %2 setting: %3")
                         .arg(deviceName_, QLatin1String(what), port_.errorString())
                         .toStdString());
@@ -179,6 +186,7 @@ void QtSerialComponent::ApplyLineSettings() {
   ApplyToPort("stop bits", [this] { return port_.setStopBits(StopBitsFor(StopBitsCode())); });
   ApplyToPort("flow control", [this] { return port_.setFlowControl(FlowControlFor(FlowMode())); });
   if (FlowMode() != serial_code::kFlowXonXoff) heldByXoff_ = false;
+  LimitReadingForFlow();
   ApplyRts();  // leaving RTS/CTS gives the line back to the program
   Pump();
 }
@@ -219,9 +227,14 @@ int QtSerialComponent::OutCount() {
 
 void QtSerialComponent::FlushInput() {
   RequireLine();
-  // Reading the driver out first, rather than flushing it, keeps an Xon or Xoff waiting there
-  // from being thrown away with the data.
-  PollInput();
+  if (FlowMode() == serial_code::kFlowRtsCts) {
+    // What the hold left in the driver was received too; no byte of it steers the output.
+    port_.clear(QSerialPort::Input);
+  } else {
+    // Reading the driver out first, rather than flushing it, keeps an Xon or Xoff waiting there
+    // from being thrown away with the data.
+    PollInput();
+  }
   inQueue_.clear();
 }
 
@@ -242,6 +255,7 @@ int QtSerialComponent::ReadInput(QByteArray& text) {
   PollInput();
   text.clear();
   text.swap(inQueue_);
+  TakeInput();  // under RTS/CTS, what the hold left in QSerialPort
   return static_cast<int>(text.size());
 }
 
@@ -251,7 +265,8 @@ QString QtSerialComponent::LastError() const {
 
 void QtSerialComponent::TakeInput() {
   if (!port_.isOpen()) return;
-  const qint64 available = port_.bytesAvailable();
+  qint64 available = port_.bytesAvailable();
+  if (FlowMode() == serial_code::kFlowRtsCts) available = std::min(available, HardwareFlowRoom());
   if (available <= 0) return;
   const QByteArray data = port_.read(available);
   if (FlowMode() != serial_code::kFlowXonXoff) {
@@ -273,12 +288,22 @@ void QtSerialComponent::TakeInput() {
 
 void QtSerialComponent::PollInput() {
   sinceInputPolled_.restart();
+  if (FlowMode() == serial_code::kFlowRtsCts && HardwareFlowRoom() == 0) return;
   // Each pass takes one read of the driver (its readyRead lands in TakeInput); the bound only
   // keeps a flood from holding the caller here.
   for (int pass = 0; pass < 16 && IsOpen() && DriverInputWaiting(port_) > 0; ++pass) {
     if (!port_.waitForReadyRead(0)) break;
   }
   TakeInput();
+}
+
+qint64 QtSerialComponent::HardwareFlowRoom() const {
+  const int holdAt = InHighLimit() > 0 ? InHighLimit() : InBufferSize();
+  return std::max<qint64>(0, holdAt - inQueue_.size());
+}
+
+void QtSerialComponent::LimitReadingForFlow() {
+  port_.setReadBufferSize(FlowMode() == serial_code::kFlowRtsCts ? kHardwareFlowReadBuffer : 0);
 }
 
 void QtSerialComponent::PollInputSometimes() {

@@ -21,7 +21,8 @@ namespace quorva {
 // (IXANY), and a CNC may take only a few characters after its Xoff. So it reads every byte as it
 // arrives, holds its queue on Xoff, releases it on Xon, and keeps the driver's queue down to a
 // few characters. Xon and Xoff never reach ReadInput then. With RTS/CTS the driver does the flow
-// control and gets everything at once.
+// control and gets everything at once; the component then leaves input in the driver once
+// InHighLimit bytes wait unread, so that the driver's RTS holds the machine.
 //
 // A pseudo-terminal has no line: it cannot take 7 data bits or parity and has no modem lines.
 // Those settings are kept there instead of failing, so a machine set to 7E1 works on a virtual
@@ -68,6 +69,9 @@ class QtSerialComponent : public SerialComponent {
   // Takes new input at most every few tenths of a millisecond: the receive path asks for the
   // count three times per character.
   void PollInputSometimes();
+  // How many more bytes the component takes in under RTS/CTS before it holds the machine.
+  qint64 HardwareFlowRoom() const;
+  void LimitReadingForFlow();
 
   // Hands the driver what it may have of the queue now.
   void Pump();

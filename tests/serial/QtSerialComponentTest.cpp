@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -260,6 +261,35 @@ TEST_F(PtyLine, KeepsEveryReceivedByteFarBeyondTheBufferSize) {
   EXPECT_EQ(port_.ReadInput(read), program.size());
   EXPECT_EQ(read, program);
   EXPECT_EQ(port_.InCount(), 0);
+}
+
+// Under RTS/CTS a machine that sends while the program does not read is held by the driver,
+// as its own buffer fills, rather than piling up in the component: the program would discard the
+// pile, and the machine would have sent it for nothing.
+TEST_F(PtyLine, RtsCtsLeavesInputInTheDriverOnceTheHoldLevelWaits) {
+  port_.SetInHighLimit(2048);
+  Open(serial_code::kFlowRtsCts);
+  const QByteArray program = Program(150'000);  // more than the line and the hold level take
+  std::atomic<bool> written{false};
+  std::thread machine([&] { written = peer_.Write(program, 20'000); });
+  ASSERT_TRUE(WaitUntil([&] { return port_.InCount() >= 2048; }));
+  RunFor(30, [&] { port_.InCount(); });
+  EXPECT_EQ(port_.InCount(), 2048);
+  EXPECT_FALSE(written);
+
+  QByteArray read;
+  const bool all = WaitUntil(
+      [&] {
+        QByteArray chunk;
+        port_.ReadInput(chunk);
+        read += chunk;
+        return read.size() >= program.size();
+      },
+      20'000);
+  machine.join();
+  ASSERT_TRUE(all);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(read, program);
 }
 
 struct CloseCase {

@@ -24,9 +24,9 @@ namespace quorva {
 //
 // The overrun of one hold is what arrived after the Xoff beyond what the component had already
 // handed to its driver when the Xoff was sent: the characters a CNC would have to take after its
-// Xoff. A pseudo-terminal hides up to 8 KB in the kernel that FIONREAD on the master does not
-// count while the kernel worker that moves it lags behind, so that figure, the one a
-// FIONREAD-based count would give, is noted as well.
+// Xoff. A pseudo-terminal can hold tens of KB in the kernel that FIONREAD on the master does not
+// count, whenever the kernel worker that moves bytes between the sides lags behind (a loaded
+// machine), so a count based on FIONREAD overstates the overrun; it is noted as well.
 class PtyReader {
  public:
   struct Plan {
