@@ -25,9 +25,11 @@ constexpr int kPacedQueueMin = 4;
 constexpr int kPacedQueueMax = 32;
 constexpr int kPacedQueueMs = 2;
 
-// A pseudo-terminal's driver reports no output queue: its bytes reach the other side at once.
-// It gets small pieces, with the input looked at before each.
-constexpr int kVirtualLinePiece = 16;
+// A pseudo-terminal's driver reports no output queue (TIOCOUTQ stays 0 however much it holds),
+// so it is handed pieces no larger than the most a real port's driver holds, with the input
+// looked at before each: at most one piece follows an Xoff that has reached the driver. Smaller
+// pieces cost a kernel hand-over each and halve the rate on a loaded machine.
+constexpr int kVirtualLinePiece = 32;
 
 constexpr qsizetype kCompactAfter = 4096;
 
