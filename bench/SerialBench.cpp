@@ -8,7 +8,9 @@
 // process_cpu_s_per_MB, with the reader's thread (the kernel's work is in neither);
 // overrun_*, bytes that arrived after an Xoff beyond what the component had already handed its
 // driver when the Xoff was sent; overrun_by_FIONREAD_*, the same counted from FIONREAD on the
-// master, which misses what the kernel still holds between the two sides.
+// master, which misses what the kernel still holds between the two sides;
+// overrun_after_arrival_*, beyond what the component had handed over when the Xoff reached its
+// driver: the component's own share, without the kernel's time to carry the Xoff across.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -69,6 +71,7 @@ void SendOneByteAtATime(benchmark::State& state, qint64 holdEvery) {
   double processCpu = 0;
   std::vector<qint64> overruns;
   std::vector<qint64> overrunsByMasterCount;
+  std::vector<qint64> overrunsAfterArrival;
   for (auto _ : state) {
     PtyPeer peer;
     if (!peer.IsOpen()) {
@@ -91,16 +94,26 @@ void SendOneByteAtATime(benchmark::State& state, qint64 holdEvery) {
     wall.start();
     const double cpuStart = ThreadCpuSeconds();
     const double processStart = ProcessCpuSeconds();
-    for (qint64 i = 0; i < kBytes; ++i) {
+    qint64 queuedSoFar = 0;
+    // The sender's view of the queue; the reader's Xoff goes out from here, and its arrival at
+    // the component's driver is noted here, before the component can act on it.
+    const auto outCount = [&] {
+      if (reader.XoffUnderway() && (peer.WaitingForComponent() > 0 || port.IsHeldByXoff())) {
+        reader.NoteXoffArrived(queuedSoFar - port.OutCount());
+      }
       const int queued = port.OutCount();
-      if (reader.XoffDue()) reader.SendXoff(i - queued);
-      if (queued > kQueueHigh) {
-        while (port.OutCount() > kQueueLow) TheClock().Idle();
+      if (reader.XoffDue()) reader.SendXoff(queuedSoFar - queued);
+      return queued;
+    };
+    for (qint64 i = 0; i < kBytes; ++i) {
+      if (outCount() > kQueueHigh) {
+        while (outCount() > kQueueLow) TheClock().Idle();
       }
       port.SendByte(static_cast<unsigned char>(program[i]));
+      ++queuedSoFar;
       if (i % 50 == 49) Yield();
     }
-    while (port.OutCount() > 0) TheClock().Idle();
+    while (outCount() > 0) TheClock().Idle();
     while (reader.ReceivedCount() < kBytes && wall.elapsed() < 60'000) TheClock().Idle();
     seconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
     componentCpu += ThreadCpuSeconds() - cpuStart;
@@ -113,6 +126,7 @@ void SendOneByteAtATime(benchmark::State& state, qint64 holdEvery) {
     for (const PtyReader::Hold& hold : reader.Holds()) {
       overruns.push_back(hold.overrun);
       overrunsByMasterCount.push_back(hold.overrunByMasterCount);
+      if (hold.overrunAfterArrival >= 0) overrunsAfterArrival.push_back(hold.overrunAfterArrival);
     }
   }
   const double megabytes =
@@ -125,6 +139,9 @@ void SendOneByteAtATime(benchmark::State& state, qint64 holdEvery) {
     state.counters["holds"] = static_cast<double>(overruns.size());
     ReportSpread(state, "overrun", overruns);
     ReportSpread(state, "overrun_by_FIONREAD", overrunsByMasterCount);
+    if (!overrunsAfterArrival.empty()) {
+      ReportSpread(state, "overrun_after_arrival", overrunsAfterArrival);
+    }
   }
 }
 

@@ -55,9 +55,17 @@ void PtyReader::SendXoff(qint64 handedOver) {
   handedAtXoff_ = handedOver;
   receivedAtXoff_ = receivedCount_.load();
   waitingAtXoff_ = waiting;
+  handedAtArrival_ = -1;
   lastData_ = std::chrono::steady_clock::now();
   xoffDue_ = false;
   holding_ = true;
+  xoffUnderway_ = true;
+}
+
+void PtyReader::NoteXoffArrived(qint64 handedOver) {
+  std::lock_guard lock(mutex_);
+  handedAtArrival_ = handedOver;
+  xoffUnderway_ = false;
 }
 
 void PtyReader::Run() {
@@ -80,7 +88,9 @@ void PtyReader::Run() {
     const qint64 total = received_.size();
     if (holding_) {
       if (now - lastData_ < std::chrono::milliseconds(plan_.quietMs)) continue;
-      holds_.push_back({total - handedAtXoff_, total - receivedAtXoff_ - waitingAtXoff_});
+      holds_.push_back({total - handedAtXoff_, total - receivedAtXoff_ - waitingAtXoff_,
+                        handedAtArrival_ < 0 ? -1 : total - handedAtArrival_});
+      xoffUnderway_ = false;
       nextXoffAt = total + plan_.xoffEvery;
       holding_ = false;
       SendFlowByte(master, kXon);

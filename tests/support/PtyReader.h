@@ -36,6 +36,9 @@ class PtyReader {
   struct Hold {
     qint64 overrun = 0;
     qint64 overrunByMasterCount = 0;  // counted from FIONREAD on the master instead
+    // Beyond what the component had handed over when the Xoff reached its driver, leaving out
+    // the time the kernel took to carry it there; -1 when that was not noted.
+    qint64 overrunAfterArrival = -1;
   };
 
   PtyReader(PtyPeer& peer, Plan plan);
@@ -48,6 +51,10 @@ class PtyReader {
   bool XoffDue() const { return xoffDue_.load(); }
   // Sends Xoff; handedOver is how many bytes the component has given its driver so far.
   void SendXoff(qint64 handedOver);
+  // True between SendXoff and NoteXoffArrived.
+  bool XoffUnderway() const { return xoffUnderway_.load(); }
+  // Notes that the Xoff has reached the component's driver, when it had handed over so much.
+  void NoteXoffArrived(qint64 handedOver);
 
   qint64 ReceivedCount() const { return receivedCount_.load(); }
   QByteArray Received() const;
@@ -62,6 +69,7 @@ class PtyReader {
   std::atomic<bool> stop_{false};
   std::atomic<bool> xoffDue_{false};
   std::atomic<bool> holding_{false};
+  std::atomic<bool> xoffUnderway_{false};
   std::atomic<qint64> receivedCount_{0};
   mutable std::mutex mutex_;
   QByteArray received_;
@@ -69,6 +77,7 @@ class PtyReader {
   qint64 handedAtXoff_ = 0;                         // under mutex_
   qint64 receivedAtXoff_ = 0;                       // under mutex_
   qint64 waitingAtXoff_ = 0;                        // under mutex_
+  qint64 handedAtArrival_ = -1;                     // under mutex_
   std::chrono::steady_clock::time_point lastData_;  // under mutex_
   std::thread thread_;
 };
