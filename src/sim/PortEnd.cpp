@@ -30,7 +30,7 @@ void PortEnd::SetModemLines(bool dtr, bool rts) {
 }
 
 void PortEnd::Send(std::uint8_t byte) {
-  Transmitter().Queue(byte, Now());
+  Transmitter().Queue(byte);
 }
 
 int PortEnd::OutCount() const {

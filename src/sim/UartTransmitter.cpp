@@ -1,31 +1,10 @@
 #include "sim/UartTransmitter.h"
 
-#include <algorithm>
-
 namespace quorva::sim {
-
-void UartTransmitter::NoteQueued(Ticks now) {
-  if (Queued() == 0) queuedSince_ = now;
-}
-
-void UartTransmitter::Queue(std::uint8_t byte, Ticks now) {
-  NoteQueued(now);
-  queue_.push_back(byte);
-}
-
-void UartTransmitter::QueueUrgent(std::uint8_t byte, Ticks now) {
-  NoteQueued(now);
-  urgent_.push_back(byte);
-}
 
 void UartTransmitter::DiscardAll() {
   urgent_.clear();
   queue_.clear();
-}
-
-Ticks UartTransmitter::EarliestStart() const {
-  if (Queued() == 0) return kNever;
-  return std::max(characterEnd_, queuedSince_);
 }
 
 std::uint8_t UartTransmitter::Start(Ticks at, const Framing& framing, Wire& wire) {
@@ -47,7 +26,6 @@ std::uint8_t UartTransmitter::Start(Ticks at, const Framing& framing, Wire& wire
   }
   wire.Drive(t, true);
   characterEnd_ = t + framing.stopBits * bit;
-  queuedSince_ = at;
   return byte;
 }
 

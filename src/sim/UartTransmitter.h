@@ -15,9 +15,9 @@ namespace quorva::sim {
 // character start is for its owner to decide.
 class UartTransmitter {
  public:
-  void Queue(std::uint8_t byte, Ticks now);
+  void Queue(std::uint8_t byte) { queue_.push_back(byte); }
   // Goes out before every byte queued, as flow control characters do.
-  void QueueUrgent(std::uint8_t byte, Ticks now);
+  void QueueUrgent(std::uint8_t byte) { urgent_.push_back(byte); }
   // Forgets the ordinary queued bytes; a character already on the wire finishes, and flow
   // control characters still go out.
   void Discard() { queue_.clear(); }
@@ -27,21 +27,18 @@ class UartTransmitter {
   int Queued() const { return static_cast<int>(urgent_.size() + queue_.size()); }
   bool IsShifting(Ticks now) const { return now < characterEnd_; }
   bool NextIsUrgent() const { return !urgent_.empty(); }
-  // The earliest moment the next character can start: the last one has ended and the byte has
-  // been queued. kNever when nothing is queued.
-  Ticks EarliestStart() const;
+  // The earliest moment the next character can start, as far as the last one is concerned (it
+  // cannot start before the present either); kNever when nothing is queued.
+  Ticks EarliestStart() const { return Queued() == 0 ? kNever : characterEnd_; }
 
   // Takes the next byte and drives its character onto the wire from the given moment at the given
   // framing; returns the byte.
   std::uint8_t Start(Ticks at, const Framing& framing, Wire& wire);
 
  private:
-  void NoteQueued(Ticks now);
-
   std::deque<std::uint8_t> urgent_;
   std::deque<std::uint8_t> queue_;
   Ticks characterEnd_ = 0;
-  Ticks queuedSince_ = 0;
 };
 
 }  // namespace quorva::sim

@@ -68,11 +68,11 @@ void VirtualCnc::HoldFor(int ms, HoldBy by) {
 }
 
 void VirtualCnc::Send(const QByteArray& bytes) {
-  for (const char byte : bytes) Transmitter().Queue(static_cast<std::uint8_t>(byte), Now());
+  for (const char byte : bytes) Transmitter().Queue(static_cast<std::uint8_t>(byte));
 }
 
 void VirtualCnc::SendStartSignal() {
-  Transmitter().Queue(kXon, Now());
+  Transmitter().Queue(kXon);
 }
 
 void VirtualCnc::Punch(const QByteArray& text, bool repeat) {
@@ -153,7 +153,7 @@ void VirtualCnc::UpdateHolds() {
                         (bufferHolds_ && pacing_ == CncPacing::kXonXoff);
   if (wantXoff != xoffOut_) {
     xoffOut_ = wantXoff;
-    Transmitter().QueueUrgent(wantXoff ? kXoff : kXon, Now());
+    Transmitter().QueueUrgent(wantXoff ? kXoff : kXon);
     if (wantXoff) ++xoffsSent_;
   }
   const bool dropRts =
