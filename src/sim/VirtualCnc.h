@@ -43,7 +43,7 @@ class VirtualCnc : public UartEnd {
 
   // Its receive buffer holds size bytes; a byte arriving while it is full is lost (an overrun).
   // When pacing, the control holds the PC once more than highMark bytes wait and releases it once
-  // fewer than lowMark do.
+  // fewer than lowMark do. It reads nothing out of the buffer until ReadsAt says how fast.
   VirtualCnc& Buffer(int size, int highMark, int lowMark);
   // The control takes bytes out of its buffer at this speed while any wait; 0 takes none.
   VirtualCnc& ReadsAt(int bytesPerSecond);
