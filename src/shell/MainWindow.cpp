@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kReceiveTimerMs = 50;
 constexpr int kInputGuardMs = 100;
+// How many sizes from before the frame was known the window manager may still report.
+constexpr int kSettlingAnswers = 3;
 
 QFrame* Region(QWidget* parent, const char* name, QRect units, QFrame::Shape shape,
                QFrame::Shadow shadow, const QColor& color) {
@@ -173,7 +175,17 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FollowFrame();
   const int outer = height() + frameHeight_;
-  if (outer != UnitsToPixels(heightUnits_)) heightUnits_ = static_cast<int>(PixelsToUnits(outer));
+  const int wanted = UnitsToPixels(heightUnits_);
+  if (outer == wanted) {
+    settling_ = 0;
+  } else if (settling_ > 0) {
+    // The window manager answering a request from before it framed the window.
+    --settling_;
+    resize(width(), wanted - frameHeight_);
+    return;
+  } else {
+    heightUnits_ = static_cast<int>(PixelsToUnits(outer));
+  }
   HandleResize();
 }
 
@@ -222,9 +234,16 @@ void MainWindow::FollowFrame() {
   if (frameWidth == frameWidth_ && frameHeight == frameHeight_) return;
   frameWidth_ = frameWidth;
   frameHeight_ = frameHeight;
-  setFixedWidth(UnitsToPixels(PaneLayout::kWindowWidth) - frameWidth_);
+  const QSize inside(UnitsToPixels(PaneLayout::kWindowWidth) - frameWidth_,
+                     UnitsToPixels(heightUnits_) - frameHeight_);
+  // One request to the window manager: the limits are loosened, the size set, then the limits
+  // tightened around it.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  settling_ = kSettlingAnswers;
+  resize(inside);
+  setFixedWidth(inside.width());
   setMinimumHeight(UnitsToPixels(PaneLayout::kMinimumHeight) - frameHeight_);
-  resize(width(), UnitsToPixels(heightUnits_) - frameHeight_);
 }
 
 }  // namespace quorva

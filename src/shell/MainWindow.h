@@ -93,6 +93,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   bool handlingResize_ = false;
+  int settling_ = 0;
 
   Toolbar* toolbar_ = nullptr;
   QFrame* backdrop_ = nullptr;
