@@ -42,7 +42,7 @@ QString OnOff(bool on) {
 
 }  // namespace
 
-SetupForm::SetupForm(MachineTable& machines, bool adding, QString programFolder)
+SetupForm::SetupForm(MachineTable& machines, bool adding, const QString& programFolder)
     : machines_(machines), adding_(adding) {
   if (adding_) {
     machines_.SetMachineCount(machines_.MachineCount() + 1);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <limits>
 
 #include "common/LayoutUnits.h"
 #include "config/SetupDialog.h"
@@ -99,13 +100,12 @@ void MainWindow::ConnectRegions() {
 }
 
 void MainWindow::Load() {
-  SetWindowHeight(PaneLayout::kMinimumHeight);
+  ChangeHeight(PaneLayout::kMinimumHeight);
   ResizePane(0);
   panel_->BuildMachineIcons();
-  machines_.SetPageHeight(
-      PaneLayout::OpeningHeight(machines_.PageHeight(), static_cast<int>(ScreenHeight())));
+  machines_.SetPageHeight(PaneLayout::OpeningHeight(machines_.PageHeight(), ScreenUnits()));
   transmit_->ApplyFontSize(machines_.FontSize(), false);
-  SetWindowHeight(machines_.PageHeight());
+  ChangeHeight(machines_.PageHeight());
   // The pane was laid out at its lowest top; this moves it to the stored one, within limits.
   ResizePane(machines_.DragBarYPos() - PaneLayout::kLaidOutPaneTop);
 
@@ -143,13 +143,22 @@ double MainWindow::WindowHeight() const {
 }
 
 double MainWindow::ScreenHeight() const {
+  return ScreenUnits();
+}
+
+int MainWindow::ScreenUnits() const {
   const QScreen* screen = this->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? PixelsToUnits(screen->geometry().height()) : 1e9;
+  return screen != nullptr ? static_cast<int>(PixelsToUnits(screen->geometry().height()))
+                           : std::numeric_limits<int>::max();
 }
 
 void MainWindow::SetWindowHeight(double height) {
-  heightUnits_ = static_cast<int>(height);
+  ChangeHeight(static_cast<int>(height));
+}
+
+void MainWindow::ChangeHeight(int height) {
+  heightUnits_ = height;
   resize(width(), UnitsToPixels(heightUnits_) - frameHeight_);
   HandleResize();
 }

@@ -78,6 +78,9 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   void StackRegions();
   void ConnectRegions();
   void Load();
+  // The window's outer height in layout units; its resize rules run.
+  void ChangeHeight(int height);
+  int ScreenUnits() const;
   void HandleResize();
   void ApplyLayout();
   void FollowFrame();
