@@ -204,7 +204,7 @@ TEST_F(SetupDialogTest, MakeNewFolderInTheFolderShown) {
   InSetup([&](SetupDialog* dialog) {
     EXPECT_EQ(dialog->FolderShown(), folder.path());
     QPushButton* make = Control<QPushButton>(dialog, "MakeNewFolder");
-    dialogs.texts = {QStringLiteral("PARTS"), QStringLiteral("PARTS"), std::nullopt};
+    dialogs.texts = {QStringLiteral("PARTS"), QStringLiteral("PARTS"), QString()};
     for (int i = 0; i < 3; ++i) QTest::mouseClick(make, Qt::LeftButton);
     EXPECT_TRUE(QDir(folder.path()).exists(QStringLiteral("PARTS")));
     ASSERT_EQ(dialogs.shown.size(), 4u);

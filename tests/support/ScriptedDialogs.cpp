@@ -2,6 +2,18 @@
 
 namespace quorva {
 
+namespace {
+
+std::optional<QString> Next(std::deque<QString>& script) {
+  if (script.empty()) return std::nullopt;
+  const QString answer = script.front();
+  script.pop_front();
+  if (answer.isNull()) return std::nullopt;
+  return answer;
+}
+
+}  // namespace
+
 Answer ScriptedDialogs::ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                                     MessageButtons buttons) {
   shown.push_back({QStringLiteral("message"), title, text, icon, buttons});
@@ -13,28 +25,19 @@ Answer ScriptedDialogs::ShowMessage(const QString& title, const QString& text, M
 
 std::optional<QString> ScriptedDialogs::AskText(const QString& title, const QString& prompt) {
   shown.push_back({QStringLiteral("input"), title, prompt, MessageIcon::None, MessageButtons::Ok});
-  if (texts.empty()) return std::nullopt;
-  auto text = texts.front();
-  texts.pop_front();
-  return text;
+  return Next(texts);
 }
 
 std::optional<QString> ScriptedDialogs::ChooseFileToOpen(const QString& startFolder) {
   shown.push_back(
       {QStringLiteral("open"), QString(), startFolder, MessageIcon::None, MessageButtons::Ok});
-  if (files.empty()) return std::nullopt;
-  auto file = files.front();
-  files.pop_front();
-  return file;
+  return Next(files);
 }
 
 std::optional<QString> ScriptedDialogs::ChooseFileToSave(const QString& startFolder) {
   shown.push_back(
       {QStringLiteral("save"), QString(), startFolder, MessageIcon::None, MessageButtons::Ok});
-  if (files.empty()) return std::nullopt;
-  auto file = files.front();
-  files.pop_front();
-  return file;
+  return Next(files);
 }
 
 }  // namespace quorva

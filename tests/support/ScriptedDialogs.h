@@ -11,7 +11,8 @@
 namespace quorva {
 
 // Answers the program's dialogs from a script and records what the operator would have seen.
-// With the script empty a message box answers OK (or No) and an input box is cancelled.
+// With the script empty a message box answers OK (or No) and an input box or file dialog is
+// cancelled; so is one answered with a null QString (an empty one is an empty answer).
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
@@ -23,8 +24,8 @@ class ScriptedDialogs : public Dialogs {
   };
 
   std::deque<Answer> answers;
-  std::deque<std::optional<QString>> texts;
-  std::deque<std::optional<QString>> files;
+  std::deque<QString> texts;
+  std::deque<QString> files;
   std::vector<Shown> shown;
 
   Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
