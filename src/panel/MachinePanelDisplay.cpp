@@ -2,8 +2,9 @@
 
 namespace quorva {
 
-MachinePanelDisplay::MachinePanelDisplay(UpperPanel& upper, TransmitPane& transmit)
-    : upper_(upper), transmit_(transmit) {}
+MachinePanelDisplay::MachinePanelDisplay(UpperPanel& upper, TransmitPane& transmit,
+                                         const MachineTable& machines)
+    : upper_(upper), transmit_(transmit), machines_(machines) {}
 
 void MachinePanelDisplay::ShowMachineIcon(int machine, const QString& name) {
   upper_.IconArea()->ShowIcon(machine, name);
@@ -56,6 +57,17 @@ void MachinePanelDisplay::HideRenameBox() {
 
 QString MachinePanelDisplay::RenameText() const {
   return upper_.IconArea()->RenameBox()->text();
+}
+
+void MachinePanelDisplay::SetBadPortMarker(int machine, bool visible) {
+  // The marker blinks while window events run: when the operator has selected another machine
+  // meanwhile, the rest of the blink must not mark or unmark that machine's icon.
+  if (machine != machines_.CurrentMachine()) return;
+  upper_.SetBadPortMarker(machine, visible);
+}
+
+void MachinePanelDisplay::ShowPortAttention(const QString& text, const QString& reason) {
+  upper_.ShowPortAttention(text, reason);
 }
 
 }  // namespace quorva

@@ -50,8 +50,8 @@ MainWindow::MainWindow(Services services)
   CreateRegions();
   StackRegions();
   store_ = std::make_unique<SettingsStore>(settingsFile_, machines_, *this, s_.dialogs);
-  port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *upper_);
-  display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_);
+  display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_, machines_);
+  port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
   panel_ = std::make_unique<MachinePanel>(
       *display_, MachinePanel::Services{machines_, *store_, *port_, *transmit_, *this, s_.dialogs});
   ConnectRegions();
@@ -117,7 +117,9 @@ void MainWindow::Load() {
     port->SetInLimit(256);
   }
 
-  tmrRX_ = TheClock().CreateTicker(kReceiveTimerMs, [] {});
+  tmrRX_ = TheClock().CreateTicker(kReceiveTimerMs, [this] {
+    if (receiveTick_) receiveTick_();
+  });
   tmrRX_->SetEnabled(false);
   timer2_ =
       TheClock().CreateTicker(kInputGuardMs, [this] { FlushOverflowingInput(s_.serialPort); });

@@ -66,6 +66,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   Toolbar* Tools() const { return toolbar_; }
   Ticker& Timer2() { return *timer2_; }
   Ticker& ReceiveTimer() { return *tmrRX_; }
+  // What each tick of the receive timer does (receiving and the port scan set it).
+  void SetReceiveTick(std::function<void()> tick) { receiveTick_ = std::move(tick); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -112,6 +114,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   std::unique_ptr<MachinePanel> panel_;
   std::unique_ptr<Ticker> timer2_;
   std::unique_ptr<Ticker> tmrRX_;
+  std::function<void()> receiveTick_;
 };
 
 }  // namespace quorva

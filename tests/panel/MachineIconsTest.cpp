@@ -236,6 +236,19 @@ TEST_F(MachineIconsTest, AFailedPortIsMarkedUntilTheNextSelection) {
   EXPECT_TRUE(port.IsOpen());
 }
 
+TEST_F(MachineIconsTest, SelectingAnotherMachineDuringTheBlinkLeavesItsIconUnmarked) {
+  MachineRecord bad = Machine(QStringLiteral("BAD"));
+  bad[Field::MCPARITY] = QStringLiteral("even");
+  WriteIni(Section(1, Machine(QStringLiteral("GOOD"))) + Section(2, bad));
+  Start();
+  // The click arrives while the marker blinks.
+  QTimer::singleShot(0, [this] { Click(1); });
+  Click(2);
+  EXPECT_EQ(Machines().CurrentMachine(), 1);
+  EXPECT_FALSE(Icons()->BadPortMarker()->isVisible());
+  EXPECT_TRUE(window->Upper()->DescriptionBox()->toPlainText().startsWith("Mode: STANDARD"));
+}
+
 TEST_F(MachineIconsTest, DroppedFilesJoinTheQueueInOrder) {
   WriteIni(Sections({"A", "B"}));
   Start();
