@@ -1,0 +1,68 @@
+#include "common/PictureBox.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "common/Pictures.h"
+
+namespace quorva {
+
+PictureBox::PictureBox(QString picture, QWidget* parent)
+    : QWidget(parent), picture_(std::move(picture)) {}
+
+void PictureBox::SetBorder(bool shown) {
+  if (border_ == shown) return;
+  border_ = shown;
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  DrawPicture(painter, picture_, QRectF(rect()));
+  if (border_) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+  emit pressed(event->button());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  emit released(event->button(), pos);
+  if (rect().contains(pos)) emit clicked(event->button());
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void PictureBox::dragEnterEvent(QDragEnterEvent* event) {
+  event->acceptProposedAction();
+}
+
+void PictureBox::dragMoveEvent(QDragMoveEvent* event) {
+  event->acceptProposedAction();
+}
+
+void PictureBox::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  if (event->mimeData()->hasUrls()) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+      if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+  }
+  event->acceptProposedAction();
+  emit filesDropped(paths);
+}
+
+}  // namespace quorva

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace quorva {
+
+// A picture stretched over the box, with an optional thin border, that reports the mouse and,
+// when asked to, files dropped onto it from the desktop.
+class PictureBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  PictureBox(QString picture, QWidget* parent = nullptr);
+
+  void SetBorder(bool shown);
+  bool HasBorder() const { return border_; }
+  void SetAcceptsFiles(bool accepts) { setAcceptDrops(accepts); }
+
+ signals:
+  void pressed(Qt::MouseButton button);
+  // Every release; pos is within the box.
+  void released(Qt::MouseButton button, QPoint pos);
+  // A release over the box after a press on it.
+  void clicked(Qt::MouseButton button);
+  void doubleClicked();
+  // The local files of a drop, in the order given; empty when the drop carried no files.
+  void filesDropped(const QStringList& paths);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QString picture_;
+  bool border_ = false;
+};
+
+}  // namespace quorva

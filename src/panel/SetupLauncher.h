@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quorva {
+
+// Opens the setup dialog: for the current machine, modal until the operator closes it; or, when
+// adding, unseen, saving the new machine's defaults at once.
+class SetupLauncher {
+ public:
+  virtual ~SetupLauncher() = default;
+  virtual void RunSetup(bool adding) = 0;
+};
+
+}  // namespace quorva

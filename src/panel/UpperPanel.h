@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "common/PictureBox.h"
+#include "panel/MachineIconArea.h"
+#include "serial/PortFailureView.h"
+
+namespace quorva {
+
+// The white upper panel: the picture, the machine icons, and the selected machine's name and
+// description under a cover while none is selected. It also shows a port that cannot be opened.
+class UpperPanel : public QFrame, public PortFailureView {
+  Q_OBJECT
+
+ public:
+  explicit UpperPanel(QWidget* parent = nullptr);
+
+  MachineIconArea* IconArea() const { return iconArea_; }
+  QLineEdit* NameBox() const { return name_; }
+  QPlainTextEdit* DescriptionBox() const { return description_; }
+  QFrame* Cover() const { return cover_; }
+  QScrollBar* IconScroll() const { return scroll_; }
+
+  void ShowDetails(const QString& name, const QString& description);
+
+  void SetBadPortMarker(int machine, bool visible) override;
+  void ShowPortAttention(const QString& text, const QString& reason) override;
+
+ private:
+  void SetDescription(const QString& text, const QColor& color, const QString& reason);
+
+  PictureBox* picture_ = nullptr;
+  MachineIconArea* iconArea_ = nullptr;
+  QFrame* details_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QPlainTextEdit* description_ = nullptr;
+  QFrame* cover_ = nullptr;
+  QScrollBar* scroll_ = nullptr;
+};
+
+}  // namespace quorva

@@ -1,0 +1,260 @@
+#include "shell/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <limits>
+
+#include "common/LayoutUnits.h"
+#include "config/SetupDialog.h"
+#include "transmit/InputGuard.h"
+
+namespace quorva {
+
+namespace {
+
+constexpr int kReceiveTimerMs = 50;
+constexpr int kInputGuardMs = 100;
+// How many sizes from before the frame was known the window manager may still report.
+constexpr int kSettlingAnswers = 3;
+
+QFrame* Region(QWidget* parent, const char* name, QRect units, QFrame::Shape shape,
+               QFrame::Shadow shadow, const QColor& color) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QString::fromLatin1(name));
+  frame->setFrameShape(shape);
+  frame->setFrameShadow(shadow);
+  frame->setGeometry(UnitsToPixels(units.x(), units.y(), units.width(), units.height()));
+  if (color.isValid()) {
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, color);
+    frame->setPalette(palette);
+  }
+  return frame;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Services services)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      s_(std::move(services)),
+      settingsFile_(s_.programFolder) {
+  setObjectName(QStringLiteral("frmQuorva"));
+  setWindowTitle(QStringLiteral("Quorva"));
+  setFixedWidth(UnitsToPixels(PaneLayout::kWindowWidth));
+  setMinimumHeight(UnitsToPixels(PaneLayout::kMinimumHeight));
+
+  CreateRegions();
+  StackRegions();
+  store_ = std::make_unique<SettingsStore>(settingsFile_, machines_, *this, s_.dialogs);
+  display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_, machines_);
+  port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
+  panel_ = std::make_unique<MachinePanel>(
+      *display_, MachinePanel::Services{machines_, *store_, *port_, *transmit_, *this, s_.dialogs});
+  ConnectRegions();
+  Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateRegions() {
+  // Back to front; StackRegions settles the order.
+  blank_ = Region(this, "txtBlank", {0, PaneLayout::kQueueTop, 2560, 1780}, QFrame::StyledPanel,
+                  QFrame::Sunken, Qt::white);
+  toolbar_ = new Toolbar(this);
+  toolbar_->setGeometry(UnitsToPixels(30, 0, 9190, 375));
+  backdrop_ =
+      Region(this, "Text1", {0, 360, 9255, 3975}, QFrame::StyledPanel, QFrame::Sunken, Qt::white);
+  upper_ = new UpperPanel(this);
+  upper_->setGeometry(UnitsToPixels(75, 405, 9060, 3840));
+  divider_ = Region(this, "Frame7", {2540, 600, 45, 3500}, QFrame::NoFrame, QFrame::Plain,
+                    QColor(224, 224, 224));
+  hiddenStore_ =
+      Region(this, "Frame12", {120, 7080, 9135, 1575}, QFrame::NoFrame, QFrame::Plain, QColor());
+  hiddenStore_->hide();
+  transmit_ = new TransmitPane(this, hiddenStore_);
+}
+
+void MainWindow::StackRegions() {
+  QList<QWidget*> frontToBack{hiddenStore_};
+  frontToBack << transmit_->WindowControlsFrontToBack();
+  frontToBack << transmit_ << divider_ << upper_ << backdrop_ << toolbar_ << blank_;
+  for (auto it = frontToBack.crbegin(); it != frontToBack.crend(); ++it) (*it)->raise();
+}
+
+void MainWindow::ConnectRegions() {
+  MachineIconArea* icons = upper_->IconArea();
+  connect(icons, &MachineIconArea::iconClicked, this,
+          [this](int machine) { panel_->SelectMachine(machine); });
+  connect(icons, &MachineIconArea::addMachineRequested, this, [this] { panel_->AddMachine(); });
+  connect(icons, &MachineIconArea::filesDropped, this,
+          [this](int machine, const QStringList& paths) { panel_->DropFiles(machine, paths); });
+  connect(icons, &MachineIconArea::renameEnded, this, [this] { panel_->CommitRename(); });
+  connect(transmit_, &TransmitPane::paneDragged, this, &MainWindow::ResizePane);
+  connect(toolbar_, &Toolbar::setupRequested, this, [this] {
+    if (!transmit_->TransferRunning()) panel_->EditMachine();
+  });
+}
+
+void MainWindow::Load() {
+  ChangeHeight(PaneLayout::kMinimumHeight);
+  ResizePane(0);
+  panel_->BuildMachineIcons();
+  machines_.SetPageHeight(PaneLayout::OpeningHeight(machines_.PageHeight(), ScreenUnits()));
+  transmit_->ApplyFontSize(machines_.FontSize(), false);
+  ChangeHeight(machines_.PageHeight());
+  // The pane was laid out at its lowest top; this moves it to the stored one, within limits.
+  ResizePane(machines_.DragBarYPos() - PaneLayout::kLaidOutPaneTop);
+
+  std::vector<SerialComponent*> ports{&s_.serialPort};
+  ports.insert(ports.end(), s_.scanPorts.begin(), s_.scanPorts.end());
+  for (SerialComponent* port : ports) {
+    port->SetInBufferSize(8192);
+    port->SetInHighLimit(2048);
+    port->SetInLimit(256);
+  }
+
+  tmrRX_ = TheClock().CreateTicker(kReceiveTimerMs, [this] {
+    if (receiveTick_) receiveTick_();
+  });
+  tmrRX_->SetEnabled(false);
+  timer2_ =
+      TheClock().CreateTicker(kInputGuardMs, [this] { FlushOverflowingInput(s_.serialPort); });
+  timer2_->SetEnabled(true);
+}
+
+void MainWindow::ShowCentred() {
+  if (const QScreen* screen = this->screen()) {
+    const QRect available = screen->availableGeometry();
+    move(available.center() - QPoint(width() / 2, (height() + frameHeight_) / 2));
+  }
+  show();
+}
+
+void MainWindow::ResizePane(int dy) {
+  layout_.ResizePane(dy);
+  machines_.SetDragBarYPos(layout_.PaneTop());
+  ApplyLayout();
+}
+
+double MainWindow::WindowHeight() const {
+  return heightUnits_;
+}
+
+double MainWindow::ScreenHeight() const {
+  return ScreenUnits();
+}
+
+int MainWindow::ScreenUnits() const {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? static_cast<int>(PixelsToUnits(screen->geometry().height()))
+                           : std::numeric_limits<int>::max();
+}
+
+void MainWindow::SetWindowHeight(double height) {
+  ChangeHeight(static_cast<int>(height));
+}
+
+void MainWindow::ChangeHeight(int height) {
+  heightUnits_ = height;
+  resize(width(), UnitsToPixels(heightUnits_) - frameHeight_);
+  HandleResize();
+}
+
+void MainWindow::ApplyFontSize(int points) {
+  transmit_->ApplyFontSize(points, true);
+}
+
+void MainWindow::RunSetup(bool adding) {
+  SetupDialog dialog(SetupDialog::Services{machines_, *store_, s_.dialogs, s_.programFolder,
+                                           [this] { panel_->BuildMachineIcons(); },
+                                           [this] { panel_->ShowSelectedMachine(); }},
+                     adding, this);
+  if (adding) {
+    // A new machine gets the defaults without the operator seeing the dialog.
+    dialog.Save();
+  } else {
+    dialog.exec();
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FollowFrame();
+  const int outer = height() + frameHeight_;
+  const int wanted = UnitsToPixels(heightUnits_);
+  if (outer == wanted) {
+    settling_ = 0;
+  } else if (settling_ > 0) {
+    // The window manager answering a request from before it framed the window.
+    --settling_;
+    resize(width(), wanted - frameHeight_);
+    return;
+  } else {
+    heightUnits_ = static_cast<int>(PixelsToUnits(outer));
+  }
+  HandleResize();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FollowFrame();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FollowFrame();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  store_->SaveAtExit();
+  event->accept();
+  s_.endProgram();
+}
+
+void MainWindow::HandleResize() {
+  if (isMinimized() || handlingResize_) return;
+  handlingResize_ = true;
+  const int height = layout_.Resize(heightUnits_);
+  if (height != heightUnits_) {
+    heightUnits_ = height;
+    resize(width(), UnitsToPixels(height) - frameHeight_);
+  }
+  ApplyLayout();
+  handlingResize_ = false;
+}
+
+void MainWindow::ApplyLayout() {
+  transmit_->ApplyLayout(layout_);
+  blank_->resize(UnitsToPixels(2560), UnitsToPixels(layout_.QueueHeight()));
+}
+
+int MainWindow::FramePixels() const {
+  return frameGeometry().height() - height();
+}
+
+void MainWindow::FollowFrame() {
+  // The window's width and height are its outer ones, frame included, as the operator sees them.
+  // A window manager tells the frame's size only once the window is on the screen.
+  const int frameWidth = frameGeometry().width() - width();
+  const int frameHeight = FramePixels();
+  if (frameWidth == frameWidth_ && frameHeight == frameHeight_) return;
+  frameWidth_ = frameWidth;
+  frameHeight_ = frameHeight;
+  const QSize inside(UnitsToPixels(PaneLayout::kWindowWidth) - frameWidth_,
+                     UnitsToPixels(heightUnits_) - frameHeight_);
+  // One request to the window manager: the limits are loosened, the size set, then the limits
+  // tightened around it.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  settling_ = kSettlingAnswers;
+  resize(inside);
+  setFixedWidth(inside.width());
+  setMinimumHeight(UnitsToPixels(PaneLayout::kMinimumHeight) - frameHeight_);
+}
+
+}  // namespace quorva

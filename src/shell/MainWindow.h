@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QFrame>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "config/LayoutHost.h"
+#include "config/MachineTable.h"
+#include "config/SettingsFile.h"
+#include "config/SettingsStore.h"
+#include "panel/MachinePanel.h"
+#include "panel/MachinePanelDisplay.h"
+#include "panel/SetupLauncher.h"
+#include "panel/UpperPanel.h"
+#include "serial/PortControl.h"
+#include "shell/PaneLayout.h"
+#include "shell/Toolbar.h"
+#include "transmit/TransmitPane.h"
+
+namespace quorva {
+
+// The main window "Quorva": it lays out its regions, keeps that layout when the operator changes
+// its height or drags the transmit pane, wires the machine panel, the transmit controls and the
+// serial port together, and saves the settings and ends the program when it closes.
+class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
+  Q_OBJECT
+
+ public:
+  struct Services {
+    QString programFolder;
+    Dialogs& dialogs;
+    SerialComponent& serialPort;
+    std::vector<SerialComponent*> scanPorts;
+    // Ends the program at once, from wherever the close happens.
+    std::function<void()> endProgram;
+  };
+
+  explicit MainWindow(Services services);
+  ~MainWindow() override;
+
+  // Shows the window centred on the screen.
+  void ShowCentred();
+
+  // Moves the top of the transmit pane by dy layout units, within its limits.
+  void ResizePane(int dy);
+
+  double WindowHeight() const override;
+  double ScreenHeight() const override;
+  void SetWindowHeight(double height) override;
+  void ApplyFontSize(int points) override;
+
+  void RunSetup(bool adding) override;
+
+  MachineTable& Machines() { return machines_; }
+  const MachineTable& Machines() const { return machines_; }
+  MachinePanel& Panel() { return *panel_; }
+  PortControl& Port() { return *port_; }
+  SettingsStore& Store() { return *store_; }
+  const PaneLayout& Layout() const { return layout_; }
+  UpperPanel* Upper() const { return upper_; }
+  TransmitPane* Transmit() const { return transmit_; }
+  Toolbar* Tools() const { return toolbar_; }
+  Ticker& Timer2() { return *timer2_; }
+  Ticker& ReceiveTimer() { return *tmrRX_; }
+  // What each tick of the receive timer does (receiving and the port scan set it).
+  void SetReceiveTick(std::function<void()> tick) { receiveTick_ = std::move(tick); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateRegions();
+  void StackRegions();
+  void ConnectRegions();
+  void Load();
+  // The window's outer height in layout units; its resize rules run.
+  void ChangeHeight(int height);
+  int ScreenUnits() const;
+  void HandleResize();
+  void ApplyLayout();
+  void FollowFrame();
+  int FramePixels() const;
+
+  Services s_;
+  SettingsFile settingsFile_;
+  MachineTable machines_;
+  PaneLayout layout_;
+  // The window's outer height in layout units, as set or as the operator left it: held in units
+  // so that a height given in units survives its rounding to whole pixels.
+  int heightUnits_ = PaneLayout::kLaidOutHeight;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  bool handlingResize_ = false;
+  int settling_ = 0;
+
+  Toolbar* toolbar_ = nullptr;
+  QFrame* backdrop_ = nullptr;
+  UpperPanel* upper_ = nullptr;
+  QFrame* divider_ = nullptr;
+  QFrame* hiddenStore_ = nullptr;
+  TransmitPane* transmit_ = nullptr;
+  QFrame* blank_ = nullptr;
+
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<PortControl> port_;
+  std::unique_ptr<MachinePanelDisplay> display_;
+  std::unique_ptr<MachinePanel> panel_;
+  std::unique_ptr<Ticker> timer2_;
+  std::unique_ptr<Ticker> tmrRX_;
+  std::function<void()> receiveTick_;
+};
+
+}  // namespace quorva

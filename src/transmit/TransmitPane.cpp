@@ -1,0 +1,253 @@
+#include "transmit/TransmitPane.h"
+
+#include <QFontDatabase>
+
+#include "common/LayoutUnits.h"
+#include "common/PictureBox.h"
+#include "common/Pictures.h"
+#include "shell/PaneLayout.h"
+
+namespace quorva {
+
+namespace {
+
+const QString kResizeHint = QStringLiteral("Click [HERE] to resize");
+
+void MakeWhite(QWidget* widget) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  widget->setPalette(palette);
+}
+
+QFrame* WhitePanel(QWidget* parent, const char* name, QRect units) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameShape(QFrame::Box);
+  panel->setGeometry(UnitsToPixels(units.x(), units.y(), units.width(), units.height()));
+  MakeWhite(panel);
+  panel->hide();
+  return panel;
+}
+
+QLabel* PlacedLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+                    int width = 0, int height = 0) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(UnitsToPixels(left, top));
+  if (width > 0) label->resize(UnitsToPixels(width), UnitsToPixels(height));
+  return label;
+}
+
+QPushButton* PlacedButton(QWidget* parent, const char* name, const QString& text, QRect units) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(UnitsToPixels(units.x(), units.y(), units.width(), units.height()));
+  return button;
+}
+
+QFont QueueFont(double points) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  return font;
+}
+
+// Part programs are columns of addresses and numbers: they read best in a fixed-pitch face.
+QFont BufferFont(double points) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(points);
+  return font;
+}
+
+}  // namespace
+
+TransmitPane::TransmitPane(QWidget* window, QWidget* hiddenStore) : QFrame(window) {
+  setObjectName(QStringLiteral("Frame11"));
+  setFrameShape(QFrame::NoFrame);
+  CreatePaneControls();
+  CreateWindowControls(window, hiddenStore);
+}
+
+void TransmitPane::CreatePaneControls() {
+  // Back to front: each later control is drawn over the earlier ones.
+  fileNames_[0] = new FileNameBox(this);
+  fileNames_[0]->setObjectName(QStringLiteral("txFileName(0)"));
+  for (int n = 0; n < kCount; ++n) {
+    auto* buffer = new QPlainTextEdit(this);
+    buffer->setObjectName(QStringLiteral("txBuffer(%1)").arg(n));
+    buffer->setLineWrapMode(QPlainTextEdit::NoWrap);
+    buffer->setFont(BufferFont(9.75));
+    buffer->move(UnitsToPixels(-10, 300));
+    if (n > 0) buffer->hide();
+    buffers_.at(n) = buffer;
+  }
+  buffers_[0]->setReadOnly(true);
+  for (int n = kCount - 1; n >= 1; --n) {
+    auto* box = new FileNameBox(this);
+    box->setObjectName(QStringLiteral("txFileName(%1)").arg(n));
+    box->hide();
+    fileNames_.at(n) = box;
+  }
+  for (int n = 0; n < kCount; ++n) {
+    fileNames_.at(n)->setGeometry(UnitsToPixels(0, 0, 5120, 300));
+    connect(fileNames_.at(n), &FileNameBox::focusTaken, this, &TransmitPane::FileNameBoxFocused);
+    connect(fileNames_.at(n), &FileNameBox::released, this,
+            [this](int y) { emit paneDragged(static_cast<int>(PixelsToUnits(y))); });
+  }
+  FileNameBox* hint = fileNames_[0];
+  hint->setText(kResizeHint);
+  hint->setAlignment(Qt::AlignCenter);
+  QPalette hintPalette = hint->palette();
+  hintPalette.setColor(QPalette::Text, Qt::red);
+  hint->setPalette(hintPalette);
+
+  send_ = PlacedButton(this, "cmdTX", QStringLiteral("Send"), {5100, 0, 1560, 320});
+  CreateRepeatPanel();
+  CreateWaitingPanel();
+
+  stop_ = PlacedButton(this, "cmdStop", QString(), {5950, 0, 720, 320});
+  stop_->setIcon(PictureIcon(pictures::kStop, QSize(16, 16)));
+  stop_->setToolTip(tr("Stop"));
+  stop_->hide();
+
+  pause_ = PlacedButton(this, "chkTXPause", QStringLiteral("Pause"), {5100, 0, 855, 320});
+  pause_->setCheckable(true);
+  QFont bold = pause_->font();
+  bold.setBold(true);
+  pause_->setFont(bold);
+  pause_->hide();
+}
+
+void TransmitPane::CreateRepeatPanel() {
+  repeat_ = WhitePanel(this, "Frame10", {1440, 0, 3255, 975});
+  PlacedLabel(repeat_, "Label10", QStringLiteral("Data was sent. Waiting to repeat DNC "), 240,
+              120);
+  PlacedLabel(repeat_, "Label11", QString(), 240, 360);
+  auto* cancel = PlacedButton(repeat_, "Check1", QStringLiteral("Cancel"), {2160, 600, 735, 255});
+  cancel->setCheckable(true);
+}
+
+void TransmitPane::CreateWaitingPanel() {
+  waiting_ = WhitePanel(this, "Frame9", {4800, 1200, 1815, 495});
+  auto* picture = new PictureBox(pictures::kWaiting, waiting_);
+  picture->setGeometry(UnitsToPixels(80, 150, 240, 240));
+  PlacedLabel(waiting_, "Label8", QStringLiteral("Waiting for CNC"), 480, 180);
+  PlacedButton(waiting_, "Command2", QStringLiteral("?"), {120, 600, 255, 255});
+  PlacedButton(waiting_, "Command1", QStringLiteral("Don't wait"), {600, 600, 1095, 255});
+  PlacedButton(waiting_, "Command3", QStringLiteral("Cancel"), {2160, 600, 975, 255});
+  auto* note = PlacedLabel(
+      waiting_, "Label9",
+      QStringLiteral(
+          "Quorva is waiting for a start signal from the CNC because it was configured with "
+          "XonXoff flow control with the \"Wait\" option enabled. If you wish to send now without "
+          "waiting then click the 'Don't wait' button. If you don't want to use the \"wait\" "
+          "option at all in future then change the settings via Setup."),
+      120, 960, 4575, 975);
+  note->setWordWrap(true);
+  note->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+}
+
+void TransmitPane::CreateWindowControls(QWidget* window, QWidget* hiddenStore) {
+  for (int n = 0; n < kCount; ++n) {
+    auto* queue = new QListWidget(window);
+    queue->setObjectName(QStringLiteral("txQueue(%1)").arg(n));
+    queue->setFont(QueueFont(9.75));
+    queue->move(UnitsToPixels(0, PaneLayout::kQueueTop));
+    if (n > 0) queue->hide();
+    queues_.at(n) = queue;
+
+    auto* paths = new QListWidget(hiddenStore);
+    paths->setObjectName(QStringLiteral("List1(%1)").arg(n));
+    paths->hide();
+    paths_.at(n) = paths;
+  }
+  queues_[0]->setEnabled(false);
+
+  progress_ = new QProgressBar(window);
+  progress_->setObjectName(QStringLiteral("PBar1"));
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  progress_->hide();
+
+  percent_ = new QLineEdit(window);
+  percent_->setObjectName(QStringLiteral("txtPCent"));
+  percent_->setReadOnly(true);
+  percent_->setFocusPolicy(Qt::NoFocus);
+  percent_->setAlignment(Qt::AlignCenter);
+  QFont bold = percent_->font();
+  bold.setBold(true);
+  percent_->setFont(bold);
+  QPalette palette = percent_->palette();
+  palette.setColor(QPalette::Base, Qt::red);
+  palette.setColor(QPalette::Text, Qt::white);
+  percent_->setPalette(palette);
+  percent_->hide();
+
+  preparing_ = WhitePanel(window, "Frame8", {1080, 5520, 2895, 495});
+  PlacedLabel(preparing_, "Label7", QStringLiteral("Preparing File: "), 120, 60, 2655, 255);
+  auto* bar = new QFrame(preparing_);
+  bar->setObjectName(QStringLiteral("Line26"));
+  bar->setFrameShape(QFrame::HLine);
+  bar->setGeometry(UnitsToPixels(0, 360, 200, 30));
+}
+
+QList<QWidget*> TransmitPane::WindowControlsFrontToBack() const {
+  QList<QWidget*> controls{preparing_};
+  for (int n = kCount - 1; n >= 0; --n) controls << queues_.at(n);
+  controls << progress_ << percent_;
+  return controls;
+}
+
+void TransmitPane::SetMachineControlsVisible(int n, bool visible) {
+  fileNames_.at(n)->setVisible(visible);
+  buffers_.at(n)->setVisible(visible);
+  queues_.at(n)->setVisible(visible);
+  paths_.at(n)->setVisible(visible);
+}
+
+void TransmitPane::AddToQueue(int n, const QString& path, const QString& fileName) {
+  paths_.at(n)->addItem(path);
+  queues_.at(n)->addItem(fileName);
+}
+
+void TransmitPane::ApplyFontSize(int points, bool placeholders) {
+  for (int n = placeholders ? 0 : 1; n < kCount; ++n) {
+    buffers_.at(n)->setFont(BufferFont(points));
+    queues_.at(n)->setFont(QueueFont(points));
+  }
+}
+
+void TransmitPane::ApplyLayout(const PaneLayout& layout) {
+  setGeometry(UnitsToPixels(kLeft, layout.PaneTop(), kWidth, layout.PaneHeight()));
+  for (QPlainTextEdit* buffer : buffers_) {
+    buffer->resize(UnitsToPixels(6680), UnitsToPixels(layout.BufferHeight()));
+  }
+  for (QListWidget* queue : queues_) {
+    queue->resize(UnitsToPixels(2560), UnitsToPixels(layout.QueueHeight()));
+  }
+  progress_->setGeometry(UnitsToPixels(0, layout.ProgressTop(), 8655, 255));
+  percent_->setGeometry(UnitsToPixels(8640, layout.PercentTop(), 615, 285));
+}
+
+bool TransmitPane::TransferRunning() const {
+  return !stop_->isHidden();
+}
+
+bool TransmitPane::WaitPanelShown() const {
+  return !waiting_->isHidden() || !repeat_->isHidden();
+}
+
+void TransmitPane::FileNameBoxFocused() {
+  if (hintShown_) {
+    hintShown_ = false;
+    fileNames_[0]->clear();
+  }
+  send_->setFocus(Qt::OtherFocusReason);
+  if (QWidget* focused = focusWidget(); qobject_cast<FileNameBox*>(focused) != nullptr) {
+    focused->clearFocus();
+  }
+}
+
+}  // namespace quorva

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QUrl>
+
+#include "common/LayoutUnits.h"
+#include "serial/PortControl.h"
+#include "support/MainWindowHarness.h"
+
+namespace quorva {
+namespace {
+
+class MachineIconsTest : public testing::Test, public MainWindowHarness {
+ protected:
+  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
+  void Click(int machine) const { QTest::mouseClick(Icons()->Icon(machine), Qt::LeftButton); }
+  const MachineTable& Machines() const { return window->Machines(); }
+  QStringList VisibleNames() const {
+    QStringList names;
+    for (int n = 1; n <= 14; ++n) {
+      if (Icons()->Icon(n)->isVisible()) names << Icons()->NameLabel(n)->text();
+    }
+    return names;
+  }
+  // A drag from the file manager that ends on icon machine.
+  void Drop(int machine, const QMimeData& data) const {
+    QWidget* icon = Icons()->Icon(machine);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(icon, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(icon, &drop);
+  }
+  static QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    return items;
+  }
+};
+
+TEST_F(MachineIconsTest, IconsSitInTheGrid) {
+  QStringList names;
+  for (int n = 1; n <= 14; ++n) names << QStringLiteral("M%1").arg(n);
+  WriteIni(Sections(names));
+  Start();
+  EXPECT_EQ(VisibleNames(), names);
+  const struct {
+    int machine, left, top;
+  } cases[] = {{1, 1560, 360}, {5, 240, 1560}, {14, 5520, 2760}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Icons()->Icon(c.machine)->geometry(), UnitsToPixels(c.left, c.top, 825, 705));
+    EXPECT_EQ(Icons()->NameLabel(c.machine)->geometry(),
+              UnitsToPixels(c.left - 120, c.top + 720, 1095, 255));
+  }
+  EXPECT_EQ(Icons()->AddMachineIcon()->geometry(), UnitsToPixels(360, 360, 615, 615));
+  EXPECT_EQ(Icons()->AddMachineLabel()->text(), "Add Machine");
+}
+
+TEST_F(MachineIconsTest, AddMachineWithoutSettingsFileWritesTheFirstMachine) {
+  Start();
+  QTest::mouseDClick(Icons()->AddMachineIcon(), Qt::LeftButton);
+  EXPECT_EQ(
+      ReadIni(),
+      "[MC1]\r\nMCNAME=NEW\r\nMCPORT=1\r\nMCMODE=STANDARD\r\nMCCOMPAR=Unused\r\n"
+      "MCFOLDER=Unused\r\nMCFLOW=1\r\nMCCRLF=ON\r\nMCBLKTIC=5\r\nMCBLKNUL=OFF\r\nMCPREFIX=\r\n"
+      "MCEXTENS=\r\nMCDRATE=1200\r\nMCDBITS=7\r\nMCPARITY=Even\r\nMCSBITS=1\r\nMCEOB=CRLF\r\n"
+      "\r\n[SCREEN]\r\nPAGEHEIGHT=6800\r\nDRAGBARYPOS=2000\r\nFONTSIZE=10\r\n\r\n");
+  EXPECT_EQ(VisibleNames(), QStringList({"NEW"}));
+  EXPECT_EQ(Icons()->Icon(1)->geometry().topLeft(), UnitsToPixels(1560, 360));
+  EXPECT_EQ(Machines().CurrentMachine(), 0);
+  EXPECT_TRUE(window->Upper()->Cover()->isVisible());
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(port.opens, 0);
+}
+
+TEST_F(MachineIconsTest, TheFifteenthMachineIsRefused) {
+  QStringList names;
+  for (int n = 1; n <= 14; ++n) names << QStringLiteral("M%1").arg(n);
+  const QByteArray ini = Sections(names) + Screen("6800", "2000", "10");
+  WriteIni(ini);
+  Start();
+  QTest::mouseDClick(Icons()->AddMachineIcon(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Maximum number of MC Icons");
+  EXPECT_EQ(dialogs.shown[0].text,
+            "The maximum number of machine icons has been reached in this version.");
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(Machines().MachineCount(), 14);
+  EXPECT_EQ(ReadIni(), ini);
+}
+
+TEST_F(MachineIconsTest, ASaveThatFailsIsReportedWithTheFileAndTheMachineIsNotKept) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("X_Quorva.ini")));
+  Start();
+  QTest::mouseDClick(Icons()->AddMachineIcon(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Quorva");
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  EXPECT_TRUE(dialogs.shown[0].text.contains(
+      QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("X_Quorva.ini")))))
+      << dialogs.shown[0].text.toStdString();
+  EXPECT_EQ(Machines().MachineCount(), 0) << "the icons show what the file holds";
+  EXPECT_TRUE(VisibleNames().isEmpty());
+}
+
+TEST_F(MachineIconsTest, DeletingRenumbersTheMachinesAfterIt) {
+  WriteIni(Sections({"A", "B", "C", "D"}));
+  Start();
+  Click(2);
+  dialogs.answers = {Answer::No};
+  window->Panel().DeleteMachine();
+  EXPECT_EQ(VisibleNames(), QStringList({"A", "B", "C", "D"}));
+  EXPECT_EQ(Machines().CurrentMachine(), 2);
+
+  dialogs.answers = {Answer::Yes};
+  window->Panel().DeleteMachine();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].title, "Delete MC");
+  EXPECT_EQ(dialogs.shown[1].text, "Are you sure you wish to delete the selected Machine?");
+  EXPECT_EQ(dialogs.shown[1].icon, MessageIcon::Question);
+  EXPECT_EQ(dialogs.shown[1].buttons, MessageButtons::YesNo);
+  EXPECT_TRUE(ReadIni().startsWith(Sections({"A", "C", "D"}) + "[SCREEN]"));
+  EXPECT_EQ(VisibleNames(), QStringList({"A", "C", "D"}));
+  EXPECT_EQ(Machines().CurrentMachine(), 0);
+  EXPECT_TRUE(window->Upper()->Cover()->isVisible());
+}
+
+TEST_F(MachineIconsTest, RenameTakesOnlyNameKeysAndSavesOnEnter) {
+  WriteIni(Sections({"LATHE1", "MILL"}));
+  Start();
+  Click(1);
+  window->Panel().StartRename();
+  KeyFilterEdit* box = Icons()->RenameBox();
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_EQ(box->geometry().topLeft(), UnitsToPixels(1440, 1080));
+  EXPECT_EQ(box->selectedText(), "LATHE1");
+
+  QTest::keyClicks(box, "MI/LL. 2");
+  EXPECT_EQ(box->text(), "MILL 2");
+  QTest::keyClicks(box, "ABCD");
+  EXPECT_EQ(box->text(), "MILL 2AB") << "a ninth character is refused";
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClick(box, Qt::Key_Return);
+
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(Machines().Machine(1)[Field::MCNAME], "MILL 2");
+  EXPECT_EQ(Icons()->NameLabel(1)->text(), "MILL 2");
+  EXPECT_TRUE(ReadIni().startsWith("[MC1]\r\nMCNAME=MILL 2\r\n"));
+}
+
+TEST_F(MachineIconsTest, RenameToTheSameOrAnEmptyNameWritesNothing) {
+  WriteIni(Sections({"LATHE1"}));
+  Start();
+  Click(1);
+  RemoveIni();
+
+  window->Panel().StartRename();
+  QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
+  EXPECT_FALSE(IniExists());
+
+  window->Panel().StartRename();
+  QTest::keyClicks(Icons()->RenameBox(), "   ");
+  QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
+  EXPECT_FALSE(IniExists());
+  EXPECT_EQ(Machines().Machine(1)[Field::MCNAME], "LATHE1");
+  EXPECT_EQ(Icons()->NameLabel(1)->text(), "LATHE1");
+}
+
+TEST_F(MachineIconsTest, SelectingAnotherMachineCommitsTheRenameFirst) {
+  WriteIni(Sections({"LATHE1", "MILL"}));
+  Start();
+  Click(1);
+  window->Panel().StartRename();
+  QTest::keyClicks(Icons()->RenameBox(), "TURN");
+  Click(2);
+  EXPECT_EQ(Machines().Machine(1)[Field::MCNAME], "TURN");
+  EXPECT_EQ(Machines().Machine(2)[Field::MCNAME], "MILL");
+  EXPECT_EQ(Machines().CurrentMachine(), 2);
+  EXPECT_TRUE(ReadIni().startsWith(Sections({"TURN", "MILL"})));
+}
+
+TEST_F(MachineIconsTest, SelectingShowsTheMachinesControlsAndDetails) {
+  WriteIni(Sections({"A", "B"}));
+  Start();
+  TransmitPane* pane = window->Transmit();
+  pane->Progress()->show();
+  Click(2);
+  EXPECT_EQ(Machines().CurrentMachine(), 2);
+  EXPECT_TRUE(Icons()->Icon(2)->HasBorder());
+  EXPECT_FALSE(Icons()->Icon(1)->HasBorder());
+  EXPECT_TRUE(pane->Buffer(2)->isVisible());
+  EXPECT_TRUE(pane->Queue(2)->isVisible());
+  EXPECT_TRUE(pane->FileName(2)->isVisible());
+  EXPECT_FALSE(pane->Buffer(1)->isVisible());
+  EXPECT_FALSE(pane->Progress()->isVisible());
+  EXPECT_FALSE(window->Upper()->Cover()->isVisible());
+  EXPECT_EQ(window->Upper()->NameBox()->text(), "B");
+  EXPECT_EQ(window->Upper()->DescriptionBox()->toPlainText(),
+            "Mode: STANDARD\n\nPort: Com1\n1200 E 7 1\nXon/Xoff");
+  EXPECT_TRUE(port.IsOpen());
+
+  // A transfer or a wait for the CNC keeps the selection.
+  const QList<QWidget*> busyPanels = {pane->StopButton(), pane->WaitingPanel(),
+                                      pane->RepeatPanel()};
+  for (QWidget* busy : busyPanels) {
+    busy->show();
+    Click(1);
+    EXPECT_EQ(Machines().CurrentMachine(), 2) << busy->objectName().toStdString();
+    busy->hide();
+  }
+}
+
+TEST_F(MachineIconsTest, AFailedPortIsMarkedUntilTheNextSelection) {
+  MachineRecord bad = Machine(QStringLiteral("BAD"));
+  bad[Field::MCPARITY] = QStringLiteral("even");
+  WriteIni(Section(1, Machine(QStringLiteral("GOOD"))) + Section(2, bad));
+  Start();
+
+  Click(2);
+  PictureBox* marker = Icons()->BadPortMarker();
+  EXPECT_TRUE(marker->isVisible());
+  EXPECT_EQ(marker->geometry(), UnitsToPixels(2880, 360, 150, 300));
+  QPlainTextEdit* description = window->Upper()->DescriptionBox();
+  EXPECT_EQ(description->toPlainText(),
+            QString(PortControl::kAttentionText).replace(QStringLiteral("\r\n"), "\n"));
+  EXPECT_EQ(description->palette().color(QPalette::Text), QColor(Qt::red));
+  EXPECT_FALSE(port.IsOpen());
+
+  Click(1);
+  EXPECT_FALSE(marker->isVisible());
+  EXPECT_TRUE(description->toPlainText().startsWith("Mode: STANDARD"));
+  EXPECT_EQ(description->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(MachineIconsTest, SelectingAnotherMachineDuringTheBlinkLeavesItsIconUnmarked) {
+  MachineRecord bad = Machine(QStringLiteral("BAD"));
+  bad[Field::MCPARITY] = QStringLiteral("even");
+  WriteIni(Section(1, Machine(QStringLiteral("GOOD"))) + Section(2, bad));
+  Start();
+  // The click arrives while the marker blinks.
+  QTimer::singleShot(0, [this] { Click(1); });
+  Click(2);
+  EXPECT_EQ(Machines().CurrentMachine(), 1);
+  EXPECT_FALSE(Icons()->BadPortMarker()->isVisible());
+  EXPECT_TRUE(window->Upper()->DescriptionBox()->toPlainText().startsWith("Mode: STANDARD"));
+}
+
+TEST_F(MachineIconsTest, DroppedFilesJoinTheQueueInOrder) {
+  WriteIni(Sections({"A", "B"}));
+  Start();
+  const QString first = QDir(dir.path()).filePath(QStringLiteral("PART1.NC"));
+  const QString second = QDir(dir.path()).filePath(QStringLiteral("PART 2.TXT"));
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+  Drop(2, files);
+
+  EXPECT_EQ(Machines().CurrentMachine(), 2);
+  TransmitPane* pane = window->Transmit();
+  EXPECT_EQ(Items(pane->Queue(2)), QStringList({"PART1.NC", "PART 2.TXT"}));
+  EXPECT_EQ(Items(pane->Paths(2)), QStringList({first, second}));
+  EXPECT_EQ(pane->Queue(2)->currentRow(), -1) << "nothing is loaded by a drop";
+  EXPECT_TRUE(pane->Buffer(2)->toPlainText().isEmpty());
+
+  QMimeData text;
+  text.setText(QStringLiteral("not a file"));
+  Drop(1, text);
+  EXPECT_EQ(Machines().CurrentMachine(), 1);
+  EXPECT_EQ(pane->Queue(1)->count(), 0);
+}
+
+}  // namespace
+}  // namespace quorva

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "common/LayoutUnits.h"
+#include "support/MainWindowHarness.h"
+
+namespace quorva {
+namespace {
+
+class MainWindowTest : public testing::Test, public MainWindowHarness {
+ protected:
+  static int ScreenUnits() {
+    return static_cast<int>(PixelsToUnits(QGuiApplication::primaryScreen()->geometry().height()));
+  }
+  // What the operator sees of the layout: the regions' pixel geometry.
+  void ExpectLaidOut(int height, int paneTop) const {
+    const MainWindow& w = *window;
+    EXPECT_EQ(w.WindowHeight(), height);
+    // Outer sizes, frame included, as the operator sees them.
+    EXPECT_EQ(w.frameGeometry().height(), UnitsToPixels(height));
+    EXPECT_EQ(w.frameGeometry().width(), UnitsToPixels(9360));
+    EXPECT_EQ(w.Machines().DragBarYPos(), paneTop);
+    TransmitPane* pane = w.Transmit();
+    EXPECT_EQ(pane->geometry(), UnitsToPixels(2595, paneTop, 6855, height - paneTop - 580));
+    for (int n = 0; n <= 14; ++n) {
+      EXPECT_EQ(pane->Buffer(n)->height(), UnitsToPixels(height - paneTop - 935)) << n;
+      EXPECT_EQ(pane->Queue(n)->geometry(), UnitsToPixels(0, 4365, 2560, height - 5020)) << n;
+    }
+    EXPECT_EQ(pane->Progress()->geometry(), UnitsToPixels(0, height - 635, 8655, 255));
+    EXPECT_EQ(pane->Percent()->geometry(), UnitsToPixels(8640, height - 675, 615, 285));
+  }
+};
+
+TEST_F(MainWindowTest, StartsWithoutSettingsFile) {
+  MainWindow& w = Start();
+  EXPECT_EQ(w.windowTitle(), "Quorva");
+  EXPECT_EQ(w.objectName(), "frmQuorva");
+  ExpectLaidOut(6800, 2000);
+  EXPECT_EQ(w.Machines().MachineCount(), 0);
+  EXPECT_EQ(w.Machines().CurrentMachine(), 0);
+  EXPECT_TRUE(w.Upper()->Cover()->isVisible());
+  for (int n = 1; n <= 14; ++n) EXPECT_FALSE(w.Upper()->IconArea()->Icon(n)->isVisible());
+  EXPECT_TRUE(w.Upper()->IconArea()->AddMachineIcon()->isVisible());
+
+  TransmitPane* pane = w.Transmit();
+  EXPECT_EQ(pane->FileName(0)->text(), "Click [HERE] to resize");
+  EXPECT_TRUE(pane->Buffer(0)->isVisible());
+  EXPECT_TRUE(pane->Buffer(0)->isReadOnly());
+  EXPECT_TRUE(pane->Queue(0)->isVisible());
+  EXPECT_FALSE(pane->Queue(0)->isEnabled());
+  EXPECT_TRUE(pane->SendButton()->isVisible());
+  const QList<QWidget*> hiddenAtStart = {
+      pane->StopButton(), pane->PauseButton(), pane->WaitingPanel(),   pane->RepeatPanel(),
+      pane->Progress(),   pane->Percent(),     pane->PreparingNotice()};
+  for (QWidget* hidden : hiddenAtStart) {
+    EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+  }
+  EXPECT_EQ(pane->Buffer(1)->font().pointSizeF(), 10);
+
+  EXPECT_EQ(port.opens, 0) << "no port opens until a machine is selected";
+  const QList<const SerialComponent*> ports = {&port, &scanPorts[0], &scanPorts[5]};
+  for (const SerialComponent* p : ports) {
+    EXPECT_EQ(p->InBufferSize(), 8192);
+    EXPECT_EQ(p->InHighLimit(), 2048);
+    EXPECT_EQ(p->InLimit(), 256);
+  }
+  EXPECT_TRUE(w.Timer2().IsEnabled());
+  EXPECT_EQ(w.Timer2().IntervalMs(), 100);
+  EXPECT_FALSE(w.ReceiveTimer().IsEnabled());
+  EXPECT_EQ(w.ReceiveTimer().IntervalMs(), 50);
+}
+
+TEST_F(MainWindowTest, ClosingRightAfterStartWritesTheLayoutAndEndsTheProgram) {
+  Start().close();
+  EXPECT_EQ(programEnded, 1);
+  EXPECT_EQ(ReadIni(), "[SCREEN]\r\nPAGEHEIGHT=6800\r\nDRAGBARYPOS=2000\r\nFONTSIZE=10\r\n\r\n");
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainWindowTest, ClosingIgnoresAFailedSave) {
+  // A folder where the temporary settings file should go: it cannot be written.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("X_Quorva.ini")));
+  Start().close();
+  EXPECT_EQ(programEnded, 1);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(IniExists());
+}
+
+TEST_F(MainWindowTest, OpensWithTheStoredLayoutWithinItsLimits) {
+  const int screen = ScreenUnits();
+  const struct {
+    QByteArray pageHeight, dragBarYPos, fontSize;
+    int height, paneTop, font;
+  } cases[] = {
+      {"5000", "1000", "7", 6800, 2000, 10},
+      {"8000", "3000", "20", 8000, 3000, 20},
+      {"8000", "9999", "12.6", 8000, 4365, 13},
+      {QByteArray::number(screen + 3000), "3000", "abc", screen, 3000, 10},
+  };
+  for (const auto& c : cases) {
+    WriteIni(Sections({"MILL"}) + Screen(c.pageHeight, c.dragBarYPos, c.fontSize));
+    MainWindow& w = Start();
+    ExpectLaidOut(c.height, c.paneTop);
+    EXPECT_EQ(w.Transmit()->Buffer(14)->font().pointSizeF(), c.font);
+    EXPECT_EQ(w.Transmit()->Queue(1)->font().pointSizeF(), c.font);
+    EXPECT_EQ(w.Transmit()->Queue(0)->font().pointSizeF(), 9.75) << "until a save applies it";
+    w.close();
+    EXPECT_TRUE(ReadIni().endsWith("PAGEHEIGHT=" + QByteArray::number(c.height) +
+                                   "\r\nDRAGBARYPOS=" + QByteArray::number(c.paneTop) +
+                                   "\r\nFONTSIZE=" + QByteArray::number(c.font) + "\r\n\r\n"))
+        << ReadIni().toStdString();
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheWidthAndTheMinimumHeight) {
+  WriteIni(Screen("8000", "3000", "10"));
+  MainWindow& w = Start();
+
+  // The operator drags the frame: the window's inside gets the rest.
+  const int frame = w.frameGeometry().height() - w.height();
+  w.resize(UnitsToPixels(5000), UnitsToPixels(9000) - frame);
+  QCoreApplication::processEvents();
+  ExpectLaidOut(9000, 3000);
+
+  w.resize(UnitsToPixels(12000), UnitsToPixels(5000) - frame);
+  QCoreApplication::processEvents();
+  ExpectLaidOut(6800, 3000);
+
+  w.showMinimized();
+  QCoreApplication::processEvents();
+  w.showNormal();
+  QCoreApplication::processEvents();
+  ExpectLaidOut(6800, 3000);
+}
+
+TEST_F(MainWindowTest, DraggingTheFileNameBoxMovesThePane) {
+  WriteIni(Screen("6800", "2300", "10"));
+  MainWindow& w = Start();
+  FileNameBox* handle = w.Transmit()->FileName(0);
+
+  // Released about 500 units above the box's top: the pane stops at its highest top.
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(40, 10));
+  QTest::mouseMove(handle, QPoint(40, -34));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(40, -34));
+  ExpectLaidOut(6800, 2000);
+  EXPECT_EQ(w.Layout().BufferHeight(), 6800 - 2300 - 935 + 300);
+  EXPECT_EQ(handle->text(), "") << "the hint is gone once a file name box took the focus";
+  EXPECT_FALSE(handle->hasFocus());
+  EXPECT_TRUE(w.Transmit()->SendButton()->hasFocus());
+
+  // A click without movement moves the pane down by the click's distance from the box's top.
+  QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(40, 12));
+  ExpectLaidOut(6800, 2000 + 12 * 15);
+}
+
+TEST_F(MainWindowTest, InputGuardFlushesTheSelectedMachinesPort) {
+  WriteIni(Sections({"MILL"}));
+  MainWindow& w = Start();
+  w.Panel().SelectMachine(1);
+  ASSERT_TRUE(port.IsOpen());
+  port.unread = 6001;
+  clock.Advance(0.1);
+  EXPECT_EQ(port.flushes, 1);
+  port.unread = 6000;
+  clock.Advance(0.3);
+  EXPECT_EQ(port.flushes, 1);
+}
+
+}  // namespace
+}  // namespace quorva
