@@ -12,7 +12,7 @@
 #include "common/QtDialogs.h"
 #include "config/MachineRecord.h"
 #include "shell/MainWindow.h"
-#include "shell/UnavailablePort.h"
+#include "serial/QtSerialComponent.h"
 
 namespace quorva {
 namespace {
@@ -40,7 +40,7 @@ void BM_MainWindowStartup(benchmark::State& state) {
   }
   ini.close();
   QtDialogs dialogs;
-  UnavailablePort port;
+  QtSerialComponent port;  // no machine is selected at start: no port opens
   for (auto _ : state) {
     MainWindow window(MainWindow::Services{dir.path(), dialogs, port, {}, [] {}});
     window.ShowCentred();
