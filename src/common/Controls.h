@@ -43,6 +43,8 @@ class TextControl : public LabelControl {
   // Caret at position (0 = before the first character), nothing selected.
   virtual void SetCaret(qsizetype position) = 0;
   virtual void Select(qsizetype start, qsizetype length) = 0;
+  // Inserts text at the caret, replacing any selection; the caret follows the inserted text.
+  virtual void InsertAtCaret(const QString& text) = 0;
 };
 
 class ListControl : public Control {

@@ -27,6 +27,14 @@ class ReceiveEditorView {
   virtual Control& OverflowNote() = 0;
   virtual Control& ScanNote() = 0;
   virtual Control& AutoScanPanel() = 0;  // frmAutoInf
+  // The results of a port scan in the auto-scan panel.
+  virtual ToggleControl& FlowDetected() = 0;        // chkCTSOK, "Hardware CTS/RTS"
+  virtual ToggleControl& RateDetected() = 0;        // chkSpeedOK, "Data Rate/Speed"
+  virtual ToggleControl& WordLengthDetected() = 0;  // chkDBitsOK, "Word Length"
+  virtual ToggleControl& ParityDetected() = 0;      // chkParityOK, "Parity"
+  virtual LabelControl& FlowResult() = 0;           // txtAutoFlow
+  virtual LabelControl& ScanPortNumber() = 0;       // txtAutoPortNo
+  virtual LabelControl& ScanSetting() = 0;          // txtAutoParas
 
   // The two pictures of the activity band, scrlbar(1) and scrlbar(2).
   virtual void SetBandVisible(bool visible) = 0;

@@ -52,12 +52,14 @@ class Receiver {
   // A stop of a transfer also ends a receive or scan in progress: the timer and the band stop.
   void StopTimerAndBand();
 
+  // Moves the activity band one step, so the operator sees the receive is alive.
+  void MoveBand();
+
  private:
   void ProcessReceived();
   // The next character of the chunk, or nothing when it is used up.
   std::optional<unsigned char> NextReceivedChar();
   void AppendPending();
-  void MoveBand();
   // The rest of a chunk whose editor has gone is dropped.
   void DropChunk();
   // An error while reading or processing: with the port open it counts as an overflow.

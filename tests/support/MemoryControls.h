@@ -63,6 +63,11 @@ class MemoryText : public TextControl {
     caret = start;
     selectionLength = length;
   }
+  void InsertAtCaret(const QString& t) override {
+    text.replace(caret, selectionLength, t);
+    caret += t.size();
+    selectionLength = 0;
+  }
   bool visible = false;
   bool readOnly = false;
   QString text;
