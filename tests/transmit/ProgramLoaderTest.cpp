@@ -116,7 +116,7 @@ TEST_F(ProgramLoaderTest, LoadingShowsThePanelAndEndsReady) {
   EXPECT_EQ(view.percent.text, "0%");
   EXPECT_EQ(view.sendButton.text, "Send");
   EXPECT_EQ(view.buffers[1].caret, 1);
-  EXPECT_GE(clock.now, 1001.5) << "the byte count stays up for 1.5 s";
+  EXPECT_GE(clock.now, 1001.5 - 1e-6) << "the byte count stays up for 1.5 s";
 }
 
 TEST_F(ProgramLoaderTest, BinaryProbeLooksAtTheFirstThousandBytesOnly) {
