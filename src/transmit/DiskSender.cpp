@@ -152,6 +152,8 @@ void DiskSender::SendBinaryFile() {
     // The share of the file's bytes sent so far: the end alone shows 100%.
     view_.Percent().SetText(QString::number(fileSize > 0 ? bytesSent * 100 / fileSize : 0) + u'%');
     if (transfer_.DrainOutput(0, since)) return stopEnding();
+    // Pause holds a binary transfer between chunks, as it holds the other senders between blocks.
+    if (!WaitWhilePaused()) return stopEnding();
     for (const char b : chunk) {
       since = Now();
       if (port_.OutCount() > kBinaryQueueHigh && transfer_.DrainOutput(kBinaryQueueLow, since)) {
@@ -163,8 +165,6 @@ void DiskSender::SendBinaryFile() {
       ++bytesSent;
     }
     Yield();
-    // Pause holds a binary transfer between chunks, as it holds the other senders between blocks.
-    if (!WaitWhilePaused()) return stopEnding();
   }
   file.close();
   while (port_.OutCount() > 0 && !transfer_.TxStopRequested()) TheClock().Idle();

@@ -46,6 +46,10 @@ class TransmitRig {
     for (const auto& [field, value] : settings) record[field] = QString::fromLatin1(value);
     machines.SetMachineCount(1);
     machines.SetCurrentMachine(1);
+    // As the main window sets them at start-up.
+    bench.Port().SetInBufferSize(8192);
+    bench.Port().SetInHighLimit(2048);
+    bench.Port().SetInLimit(256);
     control.ConfigurePort();
   }
 
