@@ -9,7 +9,9 @@ namespace {
 
 using testing_support::ReceiveRig;
 
-QString Text(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+QString Text(const QByteArray& bytes) {
+  return QString::fromLatin1(bytes);
+}
 
 // The control punches the given chunks, each as one burst a tick apart, and the operator closes
 // the editor once all has arrived.
@@ -37,8 +39,10 @@ TEST(Receive, ForceCrLf) {
       {"off keeps the bytes", "OFF", {"N10\rN20"}, "N10\rN20"},
       {"off keeps blank lines", "OFF", {"N10\r\n\r\n", "N20\n"}, "N10\r\n\r\nN20\n"},
       {"\"on\" in lower case is off", "on", {"N10\r\n\r\nN20"}, "N10\r\n\r\nN20"},
-      {"NUL and high bytes dropped, DC2, DC4 and % kept", "ON",
-       {QByteArray("%\0N1\x12\x14\xC8\xFF", 9)}, Text("%N1\x12\x14")},
+      {"NUL and high bytes dropped, DC2, DC4 and % kept",
+       "ON",
+       {QByteArray("%\0N1\x12\x14\xC8\xFF", 9)},
+       Text("%N1\x12\x14")},
   };
   for (const auto& c : cases) {
     ReceiveRig rig("9600 8N1", {{Field::MCCRLF, c.crlf}});
@@ -77,7 +81,8 @@ TEST(Receive, PacingHoldsAFastControlAndLosesNothing) {
   rig.bench.Clock().SetYieldStep(sim::Milliseconds(1) / 10);
   rig.Cnc().ObeysXoff(true, 10);
   int highest = 0;
-  auto watch = rig.bench.Clock().CreateTicker(1, [&] { highest = std::max(highest, rig.Port().InCount()); });
+  auto watch =
+      rig.bench.Clock().CreateTicker(1, [&] { highest = std::max(highest, rig.Port().InCount()); });
   watch->SetEnabled(true);
   rig.After(100, [&] { rig.Cnc().Punch(program); });
   auto closer = rig.bench.Clock().CreateTicker(100, [&] {

@@ -24,7 +24,9 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
   *os << '"';
 }
 
-inline void PrintTo(const QString& text, std::ostream* os) { PrintTo(text.toLatin1(), os); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  PrintTo(text.toLatin1(), os);
+}
 
 inline void PrintTo(const QStringList& list, std::ostream* os) {
   *os << '[';

@@ -42,9 +42,9 @@ class RecordingDialogs : public Dialogs {
   }
 
   std::vector<Shown> shown;
-  std::deque<Answer> answers;                    // for Yes/No questions; No when none left
-  std::deque<std::optional<QString>> texts;      // for input boxes; cancelled when none left
-  std::deque<std::optional<QString>> files;      // for file dialogs; cancelled when none left
+  std::deque<Answer> answers;                // for Yes/No questions; No when none left
+  std::deque<std::optional<QString>> texts;  // for input boxes; cancelled when none left
+  std::deque<std::optional<QString>> files;  // for file dialogs; cancelled when none left
   QStringList openFolders;
   QStringList saveFolders;
 

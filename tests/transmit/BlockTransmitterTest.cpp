@@ -9,7 +9,9 @@ using testing_support::TransmitRig;
 
 const QString kTwoBlocks = QStringLiteral("N10 G0\r\nN20 X5\r\n");
 
-QByteArray Nuls(int n) { return QByteArray(n, '\0'); }
+QByteArray Nuls(int n) {
+  return QByteArray(n, '\0');
+}
 
 // The moments (seconds) at which each of the given bytes of the stream arrived at the CNC.
 double ArrivalOf(const sim::VirtualCnc& cnc, std::size_t index) {
@@ -27,7 +29,8 @@ TEST(SendBuffer, WorkedStreamsOfEveryNcMode) {
       {"STANDARD", Nuls(50) + block1 + block2 + lastBlock + Nuls(50)},
       {"FANUC", Nuls(50) + block1 + block2 + lastBlock + Nuls(50)},
       {"PULLMAX", Nuls(50) + block1 + block2 + lastBlock + "\n\n\n\n"},
-      {"OKUMA", Nuls(20) + "\x12" + Nuls(1) + "N10 G0\r\nN20 X5\r\n\r\n" + Nuls(20) + "\x14" + Nuls(20)},
+      {"OKUMA",
+       Nuls(20) + "\x12" + Nuls(1) + "N10 G0\r\nN20 X5\r\n\r\n" + Nuls(20) + "\x14" + Nuls(20)},
   };
   for (const auto& c : cases) {
     TransmitRig rig("9600 7E1", {{Field::MCMODE, c.mode}, {Field::MCBLKNUL, "ON"}});
@@ -48,7 +51,9 @@ TEST(SendBuffer, PadAndBlockDelaysComeAfterTheLineHasDrained) {
   rig.blocks.SendBuffer();
   const sim::VirtualCnc& cnc = rig.Cnc();
   const double character = 10.0 / 9600;
-  const auto gap = [&](std::size_t first) { return ArrivalOf(cnc, first) - ArrivalOf(cnc, first - 1); };
+  const auto gap = [&](std::size_t first) {
+    return ArrivalOf(cnc, first) - ArrivalOf(cnc, first - 1);
+  };
   const std::size_t block1 = 50, block2 = 60, last = 70, trailer = 74;
   EXPECT_NEAR(ArrivalOf(cnc, 0), 0.050 + 0.95 * character, 0.0011) << "pad delay before the leader";
   for (const std::size_t start : {block1, block2, last}) {
@@ -79,8 +84,10 @@ TEST(SendBuffer, BlocksOfUnusualTexts) {
     QString text;
     QByteArray body;  // what comes between the leader and the trailer
   } cases[] = {
-      {"blank lines are not sent", "STANDARD", "CRLF", "N10\r\n\r\n\r\nN20\r\n", "N10\r\nN20\r\n\r\n"},
-      {"a leading LF sends an empty block", "STANDARD", "CRLF", "\nN10\nN20\n", "\r\nN10\r\nN20\r\n\r\n"},
+      {"blank lines are not sent", "STANDARD", "CRLF", "N10\r\n\r\n\r\nN20\r\n",
+       "N10\r\nN20\r\n\r\n"},
+      {"a leading LF sends an empty block", "STANDARD", "CRLF", "\nN10\nN20\n",
+       "\r\nN10\r\nN20\r\n\r\n"},
       {"no final line end", "STANDARD", "CRLF", "N10\r\nN20", "N10\r\nN20\r\n"},
       {"lone CR and LF end lines", "STANDARD", "LF", "N10\rN20\nN30", "N10\nN20\nN30\n"},
       {"block end CR LF LF", "STANDARD", "CRLFLF", "N10\r\n", "N10\r\n\n\r\n\n"},
@@ -105,7 +112,8 @@ TEST(SendBuffer, BlockSpaceOnOkumaIsRemovedWithTheOtherControlCodes) {
   TransmitRig rig("19200 8N1", {{Field::MCMODE, "OKUMA"}, {Field::MCBLKNUL, "ON"}});
   rig.SetProgram("N10\r\n");
   rig.blocks.SendBuffer();
-  EXPECT_EQ(rig.Received(), Nuls(20) + "\x12" + Nuls(1) + "N10\r\n\r\n" + Nuls(20) + "\x14" + Nuls(20));
+  EXPECT_EQ(rig.Received(),
+            Nuls(20) + "\x12" + Nuls(1) + "N10\r\n\r\n" + Nuls(20) + "\x14" + Nuls(20));
 }
 
 TEST(SendBuffer, AnEmptyBufferSendsNothing) {

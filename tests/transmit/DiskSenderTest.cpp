@@ -13,7 +13,9 @@ namespace {
 
 using testing_support::TransmitRig;
 
-QByteArray Nuls(int n) { return QByteArray(n, '\0'); }
+QByteArray Nuls(int n) {
+  return QByteArray(n, '\0');
+}
 
 class DiskSenderTest : public testing::Test {
  protected:
@@ -89,7 +91,8 @@ TEST_F(DiskSenderTest, StopWhileSpoolingEndsTheTrailerAtItsFirstCheck) {
 TEST_F(DiskSenderTest, DripFeedingAControlWithASmallBufferLosesNothing) {
   QByteArray program;
   for (int n = 1; program.size() < 200'000; ++n) {
-    program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n % 997) + ".5 Y-2.25\r\n";
+    program +=
+        "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n % 997) + ".5 Y-2.25\r\n";
   }
   const QString path = WriteFile(program);
   for (const int readsPerSecond : {960, 600}) {

@@ -193,7 +193,8 @@ TEST_F(ProgramLoaderTest, ClearAsksThenEmptiesTheCurrentMachinesSet) {
   dialogs.answers = {Answer::Yes};
   loader.ClearTransmit();
   EXPECT_EQ(dialogs.shown.back().title, "Clear Buffers/Queues?");
-  EXPECT_EQ(dialogs.shown.back().text, "Delete/Clear TX Buffer and Queue for the selected machine?");
+  EXPECT_EQ(dialogs.shown.back().text,
+            "Delete/Clear TX Buffer and Queue for the selected machine?");
   EXPECT_TRUE(view.buffers[1].text.isEmpty());
   EXPECT_EQ(view.queues[1].Count(), 0);
   EXPECT_EQ(view.paths[1].Count(), 0);

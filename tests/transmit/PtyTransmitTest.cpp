@@ -103,7 +103,8 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   DiskSender disk(port, machines, control, view, transfer);
   BlockTransmitter blocks(port, machines, control, view, transfer, disk);
   QString program;
-  for (int n = 1; n <= 400; ++n) program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
+  for (int n = 1; n <= 400; ++n)
+    program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
   view.buffers[1].text = program;
   const QByteArray expected =
       QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0');

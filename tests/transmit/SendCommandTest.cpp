@@ -11,7 +11,9 @@ namespace {
 
 using testing_support::TransmitRig;
 
-QByteArray Nuls(int n) { return QByteArray(n, '\0'); }
+QByteArray Nuls(int n) {
+  return QByteArray(n, '\0');
+}
 const QByteArray kStream = Nuls(50) + "N10\r\n\r\n" + Nuls(50);
 
 TEST(SendCommand, NothingToSendOrNoMachine) {
@@ -21,7 +23,8 @@ TEST(SendCommand, NothingToSendOrNoMachine) {
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_EQ(rig.dialogs.shown[0].title, "");
   EXPECT_EQ(rig.dialogs.shown[0].icon, MessageIcon::Information);
-  EXPECT_TRUE(rig.dialogs.shown[0].text.startsWith("You need to select a machine and Open a program"));
+  EXPECT_TRUE(
+      rig.dialogs.shown[0].text.startsWith("You need to select a machine and Open a program"));
   EXPECT_TRUE(rig.dialogs.shown[0].text.contains("send it to the CNC\r\nTo Open a CNC program"));
 
   rig.machines.SetCurrentMachine(0);
@@ -100,14 +103,16 @@ TEST_P(StartSignal, StartsOnlyOnTheRightSignal) {
   EXPECT_EQ(rig.view.waiting.height, 495);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flow, StartSignal,
-    testing::Values(StartSignalCase{"Wait Xon, Xon alone", "3", "\x11", true},
-                    StartSignalCase{"Wait Xon, Xon with more", "3", "\x11N", false},
-                    StartSignalCase{"Wait Xon, another byte", "3", "A", false},
-                    StartSignalCase{"Wait Any, any byte", "4", "A", true},
-                    StartSignalCase{"Wait Any, Xon", "4", "\x11", true}),
-    [](const auto& info) { return std::string(info.param.flow) + "_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Flow, StartSignal,
+                         testing::Values(StartSignalCase{"Wait Xon, Xon alone", "3", "\x11", true},
+                                         StartSignalCase{"Wait Xon, Xon with more", "3", "\x11N",
+                                                         false},
+                                         StartSignalCase{"Wait Xon, another byte", "3", "A", false},
+                                         StartSignalCase{"Wait Any, any byte", "4", "A", true},
+                                         StartSignalCase{"Wait Any, Xon", "4", "\x11", true}),
+                         [](const auto& info) {
+                           return std::string(info.param.flow) + "_" + std::to_string(info.index);
+                         });
 
 TEST(SendCommand, RepeatsAfterFiveSecondsOnEveryNewStartSignal) {
   TransmitRig rig("9600 8N1", {{Field::MCFLOW, "3"}, {Field::MCBLKTIC, "0"}});
@@ -203,7 +208,8 @@ TEST(SendCommand, APortLostDuringATransferEndsItAndSaysSo) {
   rig.send.Send();
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_EQ(rig.dialogs.shown[0].title, "Can't send");
-  EXPECT_TRUE(rig.dialogs.shown[0].text.contains("lost")) << rig.dialogs.shown[0].text.toStdString();
+  EXPECT_TRUE(rig.dialogs.shown[0].text.contains("lost"))
+      << rig.dialogs.shown[0].text.toStdString();
   EXPECT_FALSE(rig.view.stop.visible);
   EXPECT_FALSE(rig.view.repeat.visible) << "no repeating on a port that is gone";
   EXPECT_EQ(rig.view.percent.text, "0%");

@@ -7,7 +7,9 @@ namespace {
 
 using testing_support::TransmitRig;
 
-QByteArray Nuls(int n) { return QByteArray(n, '\0'); }
+QByteArray Nuls(int n) {
+  return QByteArray(n, '\0');
+}
 
 // Machine on Xon/Xoff at 9600; the CNC holds the line with an Xoff during the first block's wait.
 struct HoldCase {
