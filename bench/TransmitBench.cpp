@@ -172,6 +172,7 @@ int Spool() {
   Rig rig(peer);
   rig.view.buffers[1].text = kSpoolHeader;
   rig.view.fileNames[1].text = path;
+  rig.view.percent.keepsHistory = false;  // a test's record of every percentage shown
   const long before = ResidentKb();
   long highest = before;
   auto sample = rig.clock.CreateTicker(200, [&] { highest = std::max(highest, ResidentKb()); });

@@ -36,10 +36,11 @@ class MemoryLabel : public LabelControl {
   QString Text() const override { return text; }
   void SetText(const QString& t) override {
     text = t;
-    history << t;
+    if (keepsHistory) history << t;
   }
   bool visible = false;
   QString text;
+  bool keepsHistory = true;
   QStringList history;  // every text it was given, in order
 };
 
