@@ -15,8 +15,11 @@ namespace {
 // cost more than the work itself. Events still run within a fraction of a millisecond.
 constexpr qint64 kYieldSpacingNs = 200'000;
 
-// The longest a wait-loop pass blocks when nothing happens.
-constexpr int kIdleBlockMs = 1;
+// The longest a wait-loop pass blocks when nothing happens. What a waiting loop watches is
+// announced by an event (input arriving, the port's own poll while it has output queued, a click),
+// so the bound only matters for the time of day itself: a wait ends at most this late, and a long
+// wait on a held line wakes the machine no more than 100 times a second.
+constexpr int kIdleBlockMs = 10;
 
 class QtTicker : public Ticker {
  public:
@@ -53,8 +56,16 @@ SystemClock::SystemClock() {
 }
 
 double SystemClock::Now() {
-  const QTime time = QTime::currentTime();
-  return time.msecsSinceStartOfDay() / 1000.0;
+  // Asking for the local time of day looks the time zone up again on every call; wait loops ask
+  // a thousand times a second, so the zone's offset is looked up once a minute.
+  const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+  if (!offsetChecked_.isValid() || offsetChecked_.hasExpired(60'000)) {
+    utcOffsetMs_ = static_cast<qint64>(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+    offsetChecked_.start();
+  }
+  constexpr qint64 kDayMs = 86'400'000;
+  const qint64 localMs = ((utcMs + utcOffsetMs_) % kDayMs + kDayMs) % kDayMs;
+  return static_cast<double>(localMs) / 1000.0;
 }
 
 void SystemClock::ProcessEvents() {
@@ -75,11 +86,14 @@ void SystemClock::Idle() {
   }
   // Block for the next event, but never longer than a moment: the caller polls a condition
   // (a port's queue, a flag) that no event announces.
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.start(kIdleBlockMs);
+  if (!wake_) {
+    wake_ = std::make_unique<QTimer>();
+    wake_->setSingleShot(true);
+    wake_->setTimerType(Qt::PreciseTimer);
+  }
+  wake_->start(kIdleBlockMs);
   dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  wake_->stop();
   sinceEvents_.restart();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
+#include <memory>
 
 #include "common/Clock.h"
 
@@ -21,6 +23,10 @@ class SystemClock : public Clock {
   void ProcessEvents();
 
   QElapsedTimer sinceEvents_;
+  QElapsedTimer offsetChecked_;
+  qint64 utcOffsetMs_ = 0;
+  // Ends a wait-loop pass that no event ends sooner.
+  std::unique_ptr<QTimer> wake_;
 };
 
 }  // namespace quorva

@@ -219,7 +219,9 @@ int QtSerialComponent::InCount() {
 
 int QtSerialComponent::OutCount() {
   RequireLine();
-  if (QueuedBytes() > 0) PumpSometimes();
+  // Whoever asks is waiting for the queue to empty (a sender before its next block): hand the
+  // driver what it can take now rather than at the next poll.
+  if (QueuedBytes() > 0) Pump();
   if (sinceDriverAsked_.nsecsElapsed() >= kDriverAskSpacingNs) {
     driverQueued_ = DriverOutputQueue(port_);
     sinceDriverAsked_.restart();

@@ -64,12 +64,16 @@ void SerialComponent::SetFlowMode(int mode) {
   ApplyLineSettings();
 }
 
+// The receive path sets RTS for every character it takes; the line itself only needs telling
+// when it changes (an open port is given both lines as it opens).
 void SerialComponent::SetDtrLine(bool raised) {
+  if (dtr_ == raised) return;
   dtr_ = raised;
   ApplyModemLines();
 }
 
 void SerialComponent::SetRtsLine(bool raised) {
+  if (rts_ == raised) return;
   rts_ = raised;
   ApplyModemLines();
 }

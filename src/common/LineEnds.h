@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace quorva {
+
+// Program text keeps its line ends byte for byte, but a text widget knows only one kind of line
+// break. On the way into a widget CR LF becomes a line break, a lone LF a line separator
+// (U+2028, shown as a break within the line) and a lone CR the visible symbol for a carriage
+// return (U+240D), as a control that punches bare CRs shows them; the way back restores them.
+QString ToDisplayText(const QString& text);
+QString FromDisplayText(const QString& display);
+
+}  // namespace quorva

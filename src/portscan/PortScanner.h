@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "common/Dialogs.h"
+#include "config/MachineTable.h"
+#include "receive/ReceiveEditorView.h"
+#include "receive/Receiver.h"
+#include "serial/PortControl.h"
+#include "serial/SerialComponent.h"
+
+namespace quorva {
+
+// Finds a machine's communication parameters while its CNC punches a program out: listens on
+// COM1 to COM6 at once, takes the first port with data, then steps that port through the rates
+// (and finally seven bits with even parity) while judging the characters that arrive.
+class PortScanner : public ScanDriver {
+ public:
+  static constexpr int kScanPorts = 6;
+  static constexpr int kScoreStart = 50;
+  static constexpr int kScoreCeiling = 200;
+  static constexpr int kScoreAfterStep = 100;
+  static constexpr int kHighBitsForParity = 50;
+
+  enum class Setting { Reset, StepDown, EvenParity };
+
+  struct Services {
+    // Writes the settings file, telling the operator when that fails.
+    std::function<void()> saveSettings;
+    // Shows the current machine's details again.
+    std::function<void()> showSelectedMachine;
+    // Shows a text in the information window.
+    std::function<void(const QString&)> showInfo;
+  };
+
+  // The six scan ports, scan port n on COM n.
+  using ScanPorts = std::array<SerialComponent*, kScanPorts>;
+
+  PortScanner(SerialComponent& port, ScanPorts scanPorts, MachineTable& machines,
+              PortControl& control, Receiver& receiver, ReceiveEditorView& editor, Dialogs& dialogs,
+              Services services);
+
+  // The machine menu's Port Scan.
+  void StartPortScan();
+
+  void RunScan() override;
+  void ScanStep() override;
+  void ApplyScanSetting(Setting mode);
+  void JudgeScanChar(int code);
+
+  // The auto-scan panel's buttons.
+  void SaveParameters();
+  void Help();
+
+  // The text of the Help button.
+  static QString HelpText();
+  // The label of a rate code as the scan shows it.
+  static QString RateLabel(int rateCode);
+
+  int ScanPort() const { return scanPort_; }
+  bool ScanPortFound() const { return scanPortFound_; }
+  bool HardwareFlowDetected() const { return hardwareFlowDetected_; }
+  int RateScore() const { return rateScore_; }
+  bool RateFound() const { return rateFound_; }
+  int HighBitCount() const { return highBitCount_; }
+
+ private:
+  SerialComponent& Chosen() const;
+  bool TakePortWithData();
+  void Sample(SerialComponent& port);
+  void FlowTest(SerialComponent& port);
+  void JudgeRate(int code);
+
+  SerialComponent& port_;
+  ScanPorts scanPorts_;
+  MachineTable& machines_;
+  PortControl& control_;
+  Receiver& receiver_;
+  ReceiveEditorView& editor_;
+  Dialogs& dialogs_;
+  Services services_;
+
+  int scanPort_ = 0;
+  bool scanPortFound_ = false;
+  bool flowTested_ = false;
+  bool hardwareFlowDetected_ = false;
+  int rateScore_ = kScoreStart;
+  bool rateFound_ = false;
+  int highBitCount_ = 0;
+};
+
+}  // namespace quorva

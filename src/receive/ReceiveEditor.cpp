@@ -1,0 +1,168 @@
+#include "receive/ReceiveEditor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "common/Paths.h"
+#include "transmit/ProgramText.h"
+
+namespace quorva {
+
+namespace {
+
+QByteArray ToBytes(const QString& text) {
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (const QChar c : text) bytes += static_cast<char>(ByteOf(c));
+  return bytes;
+}
+
+// Writes program text as bytes, replacing the file; the reason when it fails.
+std::optional<QString> WriteProgram(const QString& path, const QString& text) {
+  QSaveFile file(path);
+  const QByteArray bytes = ToBytes(text);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    return file.errorString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ReceiveEditor::ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
+                             TransmitView& transmit, Dialogs& dialogs, QString programFolder,
+                             Services services)
+    : view_(view),
+      machines_(machines),
+      control_(control),
+      transmit_(transmit),
+      dialogs_(dialogs),
+      programFolder_(std::move(programFolder)),
+      services_(std::move(services)) {}
+
+void ReceiveEditor::OnShowing() {
+  const bool scanning = services_.scanMode && services_.scanMode();
+  view_.TextArea().SetText(QString());
+  view_.FileNameBox().SetText(QString());
+  view_.AutoScanPanel().SetVisible(scanning);
+  view_.SetAddressEnabled(!scanning);
+  if (editorFolder_.isEmpty()) editorFolder_ = programFolder_;
+  view_.MachineName().SetText(machines_.HasCurrentMachine() ? machines_.Current()[Field::MCNAME]
+                                                            : QStringLiteral("No Current MC"));
+  view_.OverflowNote().Hide();
+  view_.ScanNote().Hide();
+}
+
+void ReceiveEditor::OnClosed() {
+  if (services_.stopReceiveTimer) services_.stopReceiveTimer();
+}
+
+void ReceiveEditor::Exit() {
+  view_.Close();
+}
+
+void ReceiveEditor::Clear() {
+  view_.FileNameBox().SetText(QString());
+  view_.TextArea().SetText(QString());
+  // A CNC held by the receive is released at once, with a fresh Xon it cannot miss.
+  control_.SetSenderReleased(false);
+  control_.SetSenderReleased(true);
+}
+
+QString ReceiveEditor::StartFolder() const {
+  return machines_.HasCurrentMachine() ? machines_.Current()[Field::MCFOLDER] : editorFolder_;
+}
+
+void ReceiveEditor::FolderStep(const QString& path) {
+  const QString folder = FolderOf(path);
+  editorFolder_ = folder;
+  if (!machines_.HasCurrentMachine() || folder == machines_.Current()[Field::MCFOLDER]) return;
+  const Answer answer = dialogs_.ShowMessage(
+      QStringLiteral("New folder location"),
+      QStringLiteral("Do you want to make this folder into the default for this CNC?"),
+      MessageIcon::Question, MessageButtons::YesNo);
+  if (answer != Answer::Yes) return;
+  machines_.Current()[Field::MCFOLDER] = folder;
+  if (services_.saveSettings) services_.saveSettings();
+}
+
+void ReceiveEditor::Open() {
+  const std::optional<QString> chosen = dialogs_.ChooseFileToOpen(StartFolder());
+  if (!chosen) {
+    if (view_.TextArea().Text().isEmpty()) view_.FileNameBox().SetText(QString());
+    return;
+  }
+  FolderStep(*chosen);
+  if (chosen->isEmpty()) return;
+  view_.TextArea().SetText(QString());
+  view_.SetBusyCursor(true);
+  QFile file(*chosen);
+  const bool opened = file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = opened ? file.readAll() : QByteArray();
+  const bool read = opened && file.error() == QFileDevice::NoError;
+  if (read) {
+    view_.TextArea().SetText(QString::fromLatin1(bytes));
+    view_.FileNameBox().SetText(*chosen);
+  }
+  view_.SetBusyCursor(false);
+  if (!read) {
+    dialogs_.ShowMessage(
+        QStringLiteral("Open Failed"),
+        QStringLiteral("The selected file could not be opened. It may be locked by another "
+                       "process. If you wish to create a new file simply edit your text and "
+                       "create the new filename while saving"),
+        MessageIcon::Information, MessageButtons::Ok);
+  }
+}
+
+void ReceiveEditor::Save() {
+  const QString text = view_.TextArea().Text();
+  if (TrimSpaces(text).isEmpty()) return;
+  const std::optional<QString> chosen = dialogs_.ChooseFileToSave(StartFolder());
+  if (!chosen) return;
+  FolderStep(*chosen);
+  if (chosen->isEmpty()) return;
+  QString name = *chosen;
+  if (!name.contains(u'.')) name += QStringLiteral(".cnc");
+  // The operator must know when a received program did not reach the disk.
+  if (const auto problem = WriteProgram(name, text)) {
+    dialogs_.ShowMessage(QStringLiteral("Save Failed"),
+                         QStringLiteral("The program could not be saved as \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(name), *problem),
+                         MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  view_.FileNameBox().SetText(*chosen);
+}
+
+void ReceiveEditor::Enqueue() {
+  if (!machines_.HasCurrentMachine()) {
+    dialogs_.ShowMessage(QStringLiteral("No Current MC"),
+                         QStringLiteral("The data can not be shifted to the transmit buffer "
+                                        "because no machine was previously selected"),
+                         MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
+  const QString transferFile =
+      QDir(programFolder_).filePath(QString::fromLatin1(kTransferFileName));
+  if (const auto problem = WriteProgram(transferFile, view_.TextArea().Text())) {
+    dialogs_.ShowMessage(QStringLiteral("Enqueue Failed"),
+                         QStringLiteral("The text could not be written to \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(transferFile), *problem),
+                         MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  view_.TextArea().SetText(QString());
+  QFile file(transferFile);
+  const QString loaded =
+      file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+  const int machine = machines_.CurrentMachine();
+  transmit_.Buffer(machine).SetText(loaded);
+  const QString name = view_.FileNameBox().Text();
+  transmit_.FileNameBox(machine).SetText(
+      TrimSpaces(name).isEmpty() ? QStringLiteral("Unknown File/Data") : name);
+  view_.Close();
+}
+
+}  // namespace quorva

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "common/Dialogs.h"
+#include "config/MachineTable.h"
+#include "receive/ReceiveEditorView.h"
+#include "serial/PortControl.h"
+#include "transmit/TransmitView.h"
+
+namespace quorva {
+
+// The commands of the receive editor: it shows received programs, opens and saves program files
+// of its own, and moves its text into the current machine's transmit buffer.
+class ReceiveEditor {
+ public:
+  static constexpr const char* kTransferFileName = "savefile.tmp";
+
+  struct Services {
+    std::function<bool()> scanMode;
+    // Writes the settings file, telling the operator when that fails.
+    std::function<void()> saveSettings;
+    // The receive or scan ends with the window: its timer stops.
+    std::function<void()> stopReceiveTimer;
+  };
+
+  ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
+                TransmitView& transmit, Dialogs& dialogs, QString programFolder, Services services);
+
+  // The folder last chosen in the editor's file dialogs; the program's folder to begin with.
+  const QString& EditorFolder() const { return editorFolder_; }
+
+  // Every showing starts empty and takes the form of a receive or of a port scan.
+  void OnShowing();
+  void OnClosed();
+
+  void Exit();
+  void Clear();
+  void Open();
+  void Save();
+  void Enqueue();
+
+ private:
+  // After a file dialog: remembers the folder and offers to make it the machine's default.
+  void FolderStep(const QString& path);
+  QString StartFolder() const;
+
+  ReceiveEditorView& view_;
+  MachineTable& machines_;
+  PortControl& control_;
+  TransmitView& transmit_;
+  Dialogs& dialogs_;
+  QString programFolder_;
+  Services services_;
+  QString editorFolder_;
+};
+
+}  // namespace quorva

@@ -1,0 +1,181 @@
+#include "receive/Receiver.h"
+
+namespace quorva {
+
+namespace {
+
+constexpr int kBandStep = 100;
+
+bool IsLineEnd(int code) {
+  return code == 10 || code == 13;
+}
+
+}  // namespace
+
+Receiver::Receiver(SerialComponent& port, const MachineTable& machines, PortControl& control,
+                   ReceiveEditorView& editor, TransmitView& transmit)
+    : port_(port),
+      machines_(machines),
+      control_(control),
+      editor_(editor),
+      transmit_(transmit),
+      timer_(TheClock().CreateTicker(kTickMs, [this] { Tick(); })) {}
+
+void Receiver::StartReceive() {
+  scanMode_ = false;
+  RunReceive();
+}
+
+void Receiver::RunReceive() {
+  lastWasLineEnd_ = false;
+  lineEndSeen_ = false;
+  transmit_.ProgressBar().SetValue(0);
+  transmit_.ProgressBar().Hide();
+  transmit_.Percent().SetText(QStringLiteral("0%"));
+  transmit_.Percent().Hide();
+  editor_.SetBandVisible(true);
+  forceCrLf_ = machines_.HasCurrentMachine() && machines_.Current()[Field::MCCRLF] == u"ON";
+
+  if (scanMode_) {
+    if (scanDriver_ != nullptr) scanDriver_->RunScan();
+  } else {
+    // The program paces the CNC itself for the whole receive.
+    try {
+      port_.SetFlowMode(serial_code::kFlowNone);
+      port_.SetDtrLine(true);
+      port_.SetRtsLine(true);
+    } catch (const SerialError&) {
+      // A port that refuses is reconfigured when the editor closes.
+    }
+    control_.SetSenderReleased(false);
+    control_.SetSenderReleased(true);
+    timer_->SetEnabled(true);
+    editor_.ShowModal();
+    control_.ConfigurePort();
+  }
+  timer_->SetEnabled(false);
+}
+
+void Receiver::Tick() {
+  timer_->SetEnabled(false);
+  if (scanMode_) {
+    if (scanDriver_ != nullptr) scanDriver_->ScanStep();
+  } else {
+    try {
+      if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) rxPos_ = 1;
+    } catch (const SerialError&) {
+      HandleError();
+    }
+    try {
+      if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
+    } catch (const SerialError&) {
+      HandleError();
+    }
+    try {
+      ProcessReceived();
+    } catch (const SerialError&) {
+      HandleError();
+    }
+  }
+  // A tick that saw the editor close leaves the timer off: the receive is over.
+  if (editor_.IsShown()) timer_->SetEnabled(true);
+}
+
+void Receiver::StopTimerAndBand() {
+  timer_->SetEnabled(false);
+  editor_.SetBandVisible(false);
+}
+
+std::optional<unsigned char> Receiver::NextReceivedChar() {
+  if (rxPos_ > rxChunk_.size()) {
+    rxPos_ = 0;
+    return std::nullopt;
+  }
+  return static_cast<unsigned char>(rxChunk_[rxPos_++ - 1]);
+}
+
+void Receiver::AppendPending() {
+  editor_.TextArea().AppendText(pendingText_);
+  pendingText_.clear();
+}
+
+void Receiver::MoveBand() {
+  const int width = editor_.Width();
+  for (int picture = 1; picture <= 2; ++picture) {
+    int left = editor_.BandLeft(picture) + kBandStep;
+    if (left > width) left = -width;
+    editor_.SetBandLeft(picture, left);
+  }
+}
+
+void Receiver::DropChunk() {
+  rxChunk_.clear();
+  rxPos_ = 0;
+  pendingText_.clear();
+}
+
+void Receiver::ShowOverflow() {
+  editor_.OverflowNote().Show();
+  port_.FlushInput();
+}
+
+void Receiver::HandleError() {
+  if (!port_.IsOpen()) return;
+  try {
+    port_.FlushInput();
+  } catch (const SerialError&) {
+    return;
+  }
+  if (editor_.IsShown()) editor_.OverflowNote().Show();
+}
+
+void Receiver::ProcessReceived() {
+  if (!machines_.HasCurrentMachine() || !port_.IsOpen()) return;
+  MoveBand();
+  Yield();
+  if (!editor_.IsShown()) return DropChunk();
+  for (;;) {
+    if (rxPos_ < 1) {
+      if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
+      if (!pendingText_.isEmpty()) AppendPending();
+      return;
+    }
+    const std::optional<unsigned char> c = NextReceivedChar();
+    if (!c) continue;
+    int code = *c;
+    if (forceCrLf_) {
+      // Every run of CR and LF, however long and in whatever order, becomes one CR LF.
+      if (!lastWasLineEnd_ && IsLineEnd(code)) {
+        lastWasLineEnd_ = true;
+        pendingText_ += u"\r\n";
+        AppendPending();
+      }
+      if (IsLineEnd(code)) {
+        code = 0;
+      } else {
+        lastWasLineEnd_ = false;
+      }
+    } else {
+      lastWasLineEnd_ = false;
+      if (IsLineEnd(code)) {
+        lineEndSeen_ = true;
+        lastWasLineEnd_ = true;
+      }
+      if (lineEndSeen_ && !lastWasLineEnd_) {
+        AppendPending();
+        lineEndSeen_ = false;
+      }
+    }
+    // NUL and bytes with the top bit set never reach the program text.
+    if (code > 0 && code < 128) pendingText_ += QChar(code);
+
+    const int waiting = port_.InCount();
+    if (waiting > kHoldAbove) control_.SetSenderReleased(false);
+    if (waiting < kReleaseBelow) control_.SetSenderReleased(true);
+    if (waiting > kDiscardAbove) ShowOverflow();
+    Yield();
+    if (!editor_.IsShown()) return DropChunk();
+  }
+}
+
+}  // namespace quorva

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "common/Clock.h"
+#include "config/MachineTable.h"
+#include "receive/ReceiveEditorView.h"
+#include "serial/PortControl.h"
+#include "serial/SerialComponent.h"
+#include "transmit/TransmitView.h"
+
+namespace quorva {
+
+// The port-scan side of the receive machinery: how a scan runs its ports around the editor, and
+// what it does on each tick.
+class ScanDriver {
+ public:
+  virtual ~ScanDriver() = default;
+  // Opens the scan ports, shows the editor until it is closed, closes them again.
+  virtual void RunScan() = 0;
+  // One tick of the scan.
+  virtual void ScanStep() = 0;
+};
+
+// Takes a program that the operator punches out at a CNC into the receive editor, as it arrives,
+// pacing the CNC by RTS and Xon/Xoff. The same machinery, in scan mode, runs the port scan.
+class Receiver {
+ public:
+  static constexpr int kHoldAbove = 2048;
+  static constexpr int kReleaseBelow = 256;
+  static constexpr int kDiscardAbove = 6000;
+  static constexpr int kTickMs = 50;
+
+  Receiver(SerialComponent& port, const MachineTable& machines, PortControl& control,
+           ReceiveEditorView& editor, TransmitView& transmit);
+
+  bool ScanMode() const { return scanMode_; }
+  void SetScanMode(bool scanMode) { scanMode_ = scanMode; }
+  void SetScanDriver(ScanDriver* driver) { scanDriver_ = driver; }
+
+  // A receive: the editor shows what arrives until the operator closes it.
+  void StartReceive();
+  // The whole receive or scan; returns when the editor has been closed.
+  void RunReceive();
+
+  // tmrRX: polls the port every 50 ms while the editor is open for a receive or a scan.
+  Ticker& ReceiveTimer() { return *timer_; }
+  void Tick();
+
+  // A stop of a transfer also ends a receive or scan in progress: the timer and the band stop.
+  void StopTimerAndBand();
+
+  // Moves the activity band one step, so the operator sees the receive is alive.
+  void MoveBand();
+
+ private:
+  void ProcessReceived();
+  // The next character of the chunk, or nothing when it is used up.
+  std::optional<unsigned char> NextReceivedChar();
+  void AppendPending();
+  // The rest of a chunk whose editor has gone is dropped.
+  void DropChunk();
+  // An error while reading or processing: with the port open it counts as an overflow.
+  void HandleError();
+  void ShowOverflow();
+
+  SerialComponent& port_;
+  const MachineTable& machines_;
+  PortControl& control_;
+  ReceiveEditorView& editor_;
+  TransmitView& transmit_;
+  ScanDriver* scanDriver_ = nullptr;
+  std::unique_ptr<Ticker> timer_;
+
+  bool scanMode_ = false;
+  QByteArray rxChunk_;
+  int rxPos_ = 0;  // 1-based position of the next character; 0 when the chunk is used up
+  QString pendingText_;
+  bool forceCrLf_ = false;
+  bool lastWasLineEnd_ = false;
+  bool lineEndSeen_ = false;
+};
+
+}  // namespace quorva

@@ -1,0 +1,175 @@
+#include "transmit/DiskSender.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <climits>
+
+#include "common/Clock.h"
+#include "common/TextNumbers.h"
+#include "transmit/ProgramText.h"
+
+namespace quorva {
+
+namespace {
+
+constexpr qint64 kReadAhead = 1 << 16;
+
+SendFileError Unreadable(const QFile& file) {
+  return {QStringLiteral("The file \"%1\" could not be read: %2")
+              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())};
+}
+
+// Reads a file one byte at a time through a buffer of its own, so a huge file is never in memory.
+class ByteReader {
+ public:
+  explicit ByteReader(QFile& file) : file_(file) {}
+  bool Next(char& c) {
+    if (pos_ == buffer_.size()) {
+      buffer_ = file_.read(kReadAhead);
+      pos_ = 0;
+      if (buffer_.isEmpty()) {
+        if (file_.error() != QFileDevice::NoError) throw Unreadable(file_);
+        return false;
+      }
+    }
+    c = buffer_[pos_++];
+    return true;
+  }
+
+ private:
+  QFile& file_;
+  QByteArray buffer_;
+  qsizetype pos_ = 0;
+};
+
+QString LineForDisplay(const QByteArray& line) {
+  return TrimSpaces(QString::fromLatin1(line));
+}
+
+}  // namespace
+
+DiskSender::DiskSender(SerialComponent& port, const MachineTable& machines,
+                       const PortControl& control, TransmitView& view, TransferControl& transfer)
+    : port_(port), machines_(machines), control_(control), view_(view), transfer_(transfer) {}
+
+QString DiskSender::FilePath() const {
+  return view_.FileNameBox(machines_.CurrentMachine()).Text();
+}
+
+bool DiskSender::WaitWhilePaused() const {
+  while (view_.Pause().IsDown()) {
+    TheClock().Idle();
+    if (transfer_.TxStopRequested()) return false;
+  }
+  return true;
+}
+
+void DiskSender::SpoolFile() {
+  QFile file(FilePath());
+  ProgressControl& bar = view_.ProgressBar();
+  bar.SetMinimum(0);
+  if (!file.open(QIODevice::ReadOnly)) throw Unreadable(file);
+  const qint64 maximum = file.size();
+  bar.SetMaximum(static_cast<int>(std::min<qint64>(maximum, INT_MAX)));
+
+  ByteReader reader(file);
+  QByteArray line;
+  bool afterLineEnd = false;
+  qint64 sent = 0;
+  int linesShown = 0;
+  char c = 0;
+  for (;;) {
+    if (reader.Next(c)) {
+      const bool lineEnd = c == '\r' || c == '\n';
+      if (lineEnd && afterLineEnd) continue;
+      if (!lineEnd) {
+        line += c;
+        afterLineEnd = false;
+        continue;
+      }
+      afterLineEnd = true;
+    } else if (line.isEmpty()) {
+      return;
+    }
+    if (!SendSpooledLine(line, sent, linesShown, maximum)) return;
+  }
+}
+
+bool DiskSender::SendSpooledLine(QByteArray& line, qint64& sent, int& linesShown, qint64 maximum) {
+  line += control_.TxBlockEnd();
+  sent += line.size();
+  if (transfer_.DrainOutput(0, Now())) return false;
+  if (!WaitWhilePaused()) return false;
+  for (const char b : line) port_.SendByte(static_cast<unsigned char>(b));
+
+  ProgressControl& bar = view_.ProgressBar();
+  if (bar.Maximum() > sent) bar.SetValue(static_cast<int>(sent));
+  // Line ends added on the way can take the count past the file's size: the end is only
+  // announced when the transfer has really ended.
+  const long long percent = maximum > 0 ? RoundHalfEven(sent / (maximum / 100.0)) : 99;
+  view_.Percent().SetText(QString::number(std::min<long long>(percent, 99)) + u'%');
+
+  TextControl& buffer = view_.Buffer(machines_.CurrentMachine());
+  if (++linesShown == kLinesShown) {
+    buffer.SetText(kSpoolHeader);
+    linesShown = 0;
+  }
+  buffer.AppendText(LineForDisplay(line));
+  line.clear();
+  return true;
+}
+
+void DiskSender::SendBinaryFile() {
+  const int machine = machines_.CurrentMachine();
+  TextControl& buffer = view_.Buffer(machine);
+  const qsizetype listingLength = buffer.Text().size();
+  ProgressControl& bar = view_.ProgressBar();
+  bar.SetMaximum(static_cast<int>(std::min<qsizetype>(listingLength, INT_MAX)));
+  bar.Show();
+  view_.Percent().Show();
+
+  QFile file(FilePath());
+  if (!file.open(QIODevice::ReadOnly)) throw Unreadable(file);
+  const qint64 fileSize = file.size();
+  double since = 0;
+  qint64 chunks = 0;
+  qint64 bytesSent = 0;
+  const auto stopEnding = [&] {
+    file.close();
+    transfer_.FinishTransfer();
+  };
+
+  while (!file.atEnd()) {
+    const QByteArray chunk = file.read(kBinaryChunkBytes);
+    if (chunk.isEmpty()) {
+      if (file.error() != QFileDevice::NoError) throw Unreadable(file);
+      break;
+    }
+    ++chunks;
+    buffer.SetCaret(chunk.size() * chunks * 3);
+    if (bar.Maximum() >= chunks * 150) bar.SetValue(static_cast<int>(chunk.size() * chunks * 3));
+    // The share of the file's bytes sent so far: the end alone shows 100%.
+    view_.Percent().SetText(QString::number(fileSize > 0 ? bytesSent * 100 / fileSize : 0) + u'%');
+    if (transfer_.DrainOutput(0, since)) return stopEnding();
+    // Pause holds a binary transfer between chunks, as it holds the other senders between blocks.
+    if (!WaitWhilePaused()) return stopEnding();
+    for (const char b : chunk) {
+      since = Now();
+      if (port_.OutCount() > kBinaryQueueHigh && transfer_.DrainOutput(kBinaryQueueLow, since)) {
+        return stopEnding();
+      }
+      if (transfer_.TxStopRequested()) return stopEnding();
+      view_.WaitingPanel().Hide();
+      port_.SendByte(static_cast<unsigned char>(b));
+      ++bytesSent;
+    }
+    Yield();
+  }
+  file.close();
+  while (port_.OutCount() > 0 && !transfer_.TxStopRequested()) TheClock().Idle();
+  buffer.SetCaret(listingLength);
+  transfer_.FinishTransfer();
+}
+
+}  // namespace quorva

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quorva {
+
+// What the transmit buffer holds in place of a program too large to keep in memory: the senders
+// then read the file from disk. Its first five characters are the mark they look for.
+extern const QString kSpoolHeader;
+
+// A buffer that begins with the spool header.
+bool IsSpoolBuffer(const QString& text);
+
+// A buffer that holds the hex listing of binary data: its first and fourth characters are Tabs.
+bool IsHexListing(const QString& text);
+
+// Appends the hex listing of bytes to listing: two upper-case hex digits per byte followed by a
+// Tab, or by LF and Tab after every eighth byte of the file. bytesDone counts the file's bytes
+// listed so far and carries the group of eight across pieces.
+void AppendHexListing(QString& listing, const QByteArray& bytes, qint64& bytesDone);
+
+// The text with its leading and trailing spaces removed (Tabs and line ends stay).
+QString TrimSpaces(const QString& text);
+
+// A character of program text as the byte that goes onto the line: its code in the 8-bit set, or
+// "?" for a character that has no such code (typed into a buffer).
+int ByteOf(QChar c);
+
+}  // namespace quorva

@@ -1,0 +1,195 @@
+#include "transmit/SendCommand.h"
+
+#include "common/TextNumbers.h"
+#include "transmit/ProgramText.h"
+
+namespace quorva {
+
+namespace {
+
+const QString kNothingToSend = QStringLiteral(
+    "You need to select a machine and Open a program into Quorva's code window before you can "
+    "send it to the CNC\r\nTo Open a CNC program, click the machine icon and select 'Open' from "
+    "the menu and select your program. Then come back and click the Send button to send it to the "
+    "selected CNC");
+
+bool WaitsForStartSignal(int flow) {
+  return flow == 3 || flow == 4;
+}
+
+QString PortLostText(const SerialError& error) {
+  return QStringLiteral("The connection to the port was lost during the transfer: %1")
+      .arg(QString::fromStdString(error.what()));
+}
+
+}  // namespace
+
+SendCommand::SendCommand(SerialComponent& port, const MachineTable& machines, TransmitView& view,
+                         TransferControl& transfer, BlockTransmitter& blocks, DiskSender& disk,
+                         Dialogs& dialogs, Ticker& inputGuard)
+    : port_(port),
+      machines_(machines),
+      view_(view),
+      transfer_(transfer),
+      blocks_(blocks),
+      disk_(disk),
+      dialogs_(dialogs),
+      inputGuard_(inputGuard) {}
+
+void SendCommand::Send() {
+  // One Send at a time: a second click while one runs would interleave two programs on the line.
+  if (sending_) return;
+  const int machine = machines_.CurrentMachine();
+  const QString text = view_.Buffer(machine).Text();
+  if (TrimSpaces(text).isEmpty()) {
+    dialogs_.ShowMessage(QString(), kNothingToSend, MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
+  if (machine == 0) return;
+  const bool binary = IsHexListing(text);
+
+  sending_ = true;
+  try {
+    RunPasses(binary);
+  } catch (const SerialError& error) {
+    // The port went away while waiting for the start signal.
+    ResetWaitPanels();
+    inputGuard_.SetEnabled(true);
+    dialogs_.ShowMessage(QStringLiteral("Can't send"), PortLostText(error), MessageIcon::Warning,
+                         MessageButtons::Ok);
+  }
+  sending_ = false;
+}
+
+void SendCommand::RunPasses(bool binary) {
+  bool repeat = false;
+  for (;;) {
+    transfer_.ClearStopRequest();
+    if (!port_.IsOpen()) {
+      dialogs_.ShowMessage(QStringLiteral("Can't send"),
+                           QStringLiteral("The selected PC Com port is not open/available"),
+                           MessageIcon::Warning, MessageButtons::Ok);
+      return;
+    }
+    if (binary) {
+      savedDataBits_ = port_.DataBitsCode();
+      savedParity_ = port_.ParityCode();
+      port_.SetDataBitsCode(serial_code::kDataBits8);
+      port_.SetParityCode(serial_code::kParityNone);
+    }
+    if (WaitsForStartSignal(FlowSetting()) &&
+        WaitForStartSignal(repeat, binary) == WaitResult::Cancelled) {
+      return;
+    }
+    view_.StopButton().Show();
+    view_.Pause().Show();
+    view_.Pause().SetDown(false);
+    transfer_.OnPauseToggled(false);
+    const bool portAlive = RunSender(binary);
+    view_.StopButton().Hide();
+    view_.Pause().Hide();
+    if (binary) RestoreWordLength();
+    if (!portAlive || !WaitsForStartSignal(FlowSetting())) return;
+
+    view_.RepeatCaption().SetText(QStringLiteral("Resetting with 5 second delay"));
+    view_.RepeatPanel().Show();
+    Yield();
+    repeat = true;
+  }
+}
+
+int SendCommand::FlowSetting() const {
+  return static_cast<int>(LeadingNumber(machines_.Current()[Field::MCFLOW]));
+}
+
+bool SendCommand::RunSender(bool binary) {
+  QString problem;
+  try {
+    if (binary) {
+      disk_.SendBinaryFile();
+    } else {
+      blocks_.SendBuffer();
+    }
+    return true;
+  } catch (const SendFileError& error) {
+    problem = error.message;
+  } catch (const SerialError& error) {
+    problem = PortLostText(error);
+  }
+  // Ends as a stop does: nothing more goes out and what is queued is thrown away.
+  transfer_.StopTransfer();
+  transfer_.FinishTransfer();
+  dialogs_.ShowMessage(QStringLiteral("Can't send"), problem, MessageIcon::Warning,
+                       MessageButtons::Ok);
+  return false;
+}
+
+void SendCommand::RestoreWordLength() {
+  try {
+    port_.SetDataBitsCode(savedDataBits_);
+    port_.SetParityCode(savedParity_);
+  } catch (const SerialError&) {
+    // A port gone meanwhile takes the machine's settings at the next ConfigurePort.
+  }
+}
+
+SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary) {
+  PlacedControl& panel = view_.WaitingPanel();
+  panel.Move(4680, 0);
+  panel.Resize(1935, 975);
+  panel.Show();
+  port_.SetFlowMode(serial_code::kFlowNone);
+  port_.SetDtrLine(true);
+  if (repeat) WaitMs(5000, true);
+
+  view_.ProgressBar().SetValue(1);
+  view_.Percent().SetText(QStringLiteral("0%"));
+  view_.RepeatCaption().SetText(QStringLiteral("Start signal from CNC will re-send"));
+  inputGuard_.SetEnabled(false);
+  port_.FlushInput();
+
+  const int flow = FlowSetting();
+  QByteArray received;
+  while (panel.IsVisible()) {
+    port_.ReadInput(received);
+    if (received.size() == 1 && received[0] == static_cast<char>(serial_code::kXon)) break;
+    if (flow == 4 && !received.isEmpty()) break;
+    TheClock().Idle();
+    if (view_.RepeatCancel().IsDown()) {
+      ResetWaitPanels();
+      if (binary) RestoreWordLength();
+      inputGuard_.SetEnabled(true);
+      return WaitResult::Cancelled;
+    }
+  }
+  port_.SetFlowMode(serial_code::kFlowXonXoff);
+  port_.SetDtrLine(true);
+  inputGuard_.SetEnabled(true);
+  ResetWaitPanels();
+  return WaitResult::Started;
+}
+
+void SendCommand::ResetWaitPanels() {
+  view_.RepeatCancel().SetDown(false);
+  view_.RepeatPanel().Hide();
+  PlacedControl& panel = view_.WaitingPanel();
+  panel.Hide();
+  panel.Move(4680, 1320);
+  panel.Resize(1935, 495);
+}
+
+void SendCommand::DontWait() {
+  view_.WaitingPanel().Hide();
+}
+
+void SendCommand::ExplainWait() {
+  PlacedControl& panel = view_.WaitingPanel();
+  panel.Move(1800, 0);
+  panel.Resize(4935, 2535);
+}
+
+void SendCommand::CancelWait() {
+  view_.RepeatCancel().SetDown(true);
+}
+
+}  // namespace quorva

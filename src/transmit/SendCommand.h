@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "config/MachineTable.h"
+#include "serial/SerialComponent.h"
+#include "transmit/BlockTransmitter.h"
+#include "transmit/DiskSender.h"
+#include "transmit/TransferControl.h"
+#include "transmit/TransmitView.h"
+
+namespace quorva {
+
+// The Send button: checks, switches the port to eight bits without parity for binary data, waits
+// for a start signal when the machine's flow setting asks for one, hands over to a sender, and
+// with a waiting flow setting sends the same program again on every new start signal.
+class SendCommand {
+ public:
+  SendCommand(SerialComponent& port, const MachineTable& machines, TransmitView& view,
+              TransferControl& transfer, BlockTransmitter& blocks, DiskSender& disk,
+              Dialogs& dialogs, Ticker& inputGuard);
+
+  // The Send button. Returns when the transfer, or the repeating, has ended.
+  void Send();
+  bool IsSending() const { return sending_; }
+
+  // The buttons of the "Waiting for CNC" panel.
+  void DontWait();
+  void ExplainWait();
+  void CancelWait();
+
+ private:
+  enum class WaitResult { Started, Cancelled };
+  void RunPasses(bool binary);
+  int FlowSetting() const;
+  WaitResult WaitForStartSignal(bool repeat, bool binary);
+  void ResetWaitPanels();
+  // One transfer by the right sender; false when it failed (a lost port, an unreadable file).
+  bool RunSender(bool binary);
+  void RestoreWordLength();
+
+  SerialComponent& port_;
+  const MachineTable& machines_;
+  TransmitView& view_;
+  TransferControl& transfer_;
+  BlockTransmitter& blocks_;
+  DiskSender& disk_;
+  Dialogs& dialogs_;
+  Ticker& inputGuard_;
+  bool sending_ = false;
+  int savedDataBits_ = 0;
+  int savedParity_ = 0;
+};
+
+}  // namespace quorva

@@ -1,0 +1,91 @@
+#include "transmit/TransferControl.h"
+
+#include "common/Clock.h"
+
+namespace quorva {
+
+namespace {
+
+constexpr double kWaitingIndicatorDelay = 2.0;  // seconds a held line goes unremarked
+constexpr int kInputGuardLimit = 6001;
+
+void DiscardPilingInput(SerialComponent& port) {
+  try {
+    if (port.InCount() >= kInputGuardLimit) port.FlushInput();
+  } catch (const SerialError&) {
+    // A closed port has nothing to discard.
+  }
+}
+
+}  // namespace
+
+TransferControl::TransferControl(SerialComponent& port, TransmitView& view)
+    : port_(port), view_(view) {}
+
+bool TransferControl::IsTransferRunning() const {
+  return view_.StopButton().IsVisible();
+}
+
+void TransferControl::StopTransfer() {
+  txStopRequested_ = true;
+  if (stopReceive_) stopReceive_();
+  view_.StopButton().Hide();
+  view_.Pause().Hide();
+  view_.SendButton().Show();
+}
+
+bool TransferControl::DrainOutput(int level, double since) {
+  while (port_.OutCount() > level) {
+    if (Now() > since + kWaitingIndicatorDelay) view_.WaitingPanel().Show();
+    TheClock().Idle();
+    if (txStopRequested_) return true;
+  }
+  view_.WaitingPanel().Hide();
+  return false;
+}
+
+void TransferControl::FinishTransfer() {
+  WaitMs(500, true);
+  view_.WaitingPanel().Hide();
+  ProgressControl& bar = view_.ProgressBar();
+  bar.SetValue(bar.Maximum());
+  view_.Percent().SetText(QStringLiteral("100%"));
+  view_.Pause().SetDown(false);
+  OnPauseToggled(false);
+  if (!txStopRequested_) return;
+  // Closing the port throws away whatever is still queued for the CNC.
+  try {
+    port_.SetOpen(false);
+    port_.SetOpen(true);
+  } catch (const SerialError&) {
+    // A port that does not open again is reported by the next Send.
+  }
+  txStopRequested_ = false;
+  bar.SetValue(bar.Minimum());
+  view_.Percent().SetText(QStringLiteral("0%"));
+}
+
+void TransferControl::OnPauseToggled(bool down) {
+  if (down) {
+    view_.Pause().SetCaption(QStringLiteral("Resume"));
+    return;
+  }
+  view_.Pause().SetCaption(QStringLiteral("Pause"));
+  view_.ProgressBar().Show();
+  view_.Percent().Show();
+}
+
+void TransferControl::GuardInput() {
+  DiscardPilingInput(port_);
+  if (scanMode_ && scanMode_()) {
+    for (SerialComponent* scanPort : scanPorts_) DiscardPilingInput(*scanPort);
+  }
+}
+
+void TransferControl::SetScanPorts(std::function<bool()> scanMode,
+                                   std::vector<SerialComponent*> ports) {
+  scanMode_ = std::move(scanMode);
+  scanPorts_ = std::move(ports);
+}
+
+}  // namespace quorva

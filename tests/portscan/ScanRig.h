@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "config/MachineTable.h"
+#include "portscan/PortScanner.h"
+#include "receive/MemoryEditorView.h"
+#include "receive/Receiver.h"
+#include "serial/PortControl.h"
+#include "sim/SimClock.h"
+#include "sim/SimHub.h"
+#include "sim/SimSerialPort.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingDialogs.h"
+#include "transmit/MemoryTransmitView.h"
+
+namespace quorva::testing_support {
+
+struct QuietPortView : PortFailureView {
+  void SetBadPortMarker(int, bool) override {}
+  void ShowPortAttention(const QString&, const QString&) override {}
+};
+
+// The PC's six COM ports on the simulated hub, the machine's own port and six scan ports, the
+// receive editor in memory and the scanner, as the main window wires them. Controls are cabled
+// to ports with Connect.
+class ScanRig {
+ public:
+  // As the main window sets them up at start.
+  static std::array<std::unique_ptr<sim::SimSerialPort>, 6> MakeScanPorts(sim::SimHub& hub) {
+    std::array<std::unique_ptr<sim::SimSerialPort>, 6> ports;
+    for (auto& scan : ports) {
+      scan = std::make_unique<sim::SimSerialPort>(hub);
+      scan->SetInBufferSize(8192);
+      scan->SetInHighLimit(2048);
+      scan->SetInLimit(256);
+    }
+    return ports;
+  }
+
+  ScanRig() {
+    machines.SetMachineCount(1);
+    machines.Machine(1) = MachineRecord::NewMachine();
+    machines.SetCurrentMachine(1);
+    editor.onShowing = [this] { editor.autoScan.visible = receiver.ScanMode(); };
+    editor.onClosed = [this] { receiver.ReceiveTimer().SetEnabled(false); };
+    timer2->SetEnabled(true);
+    // However a test goes, its scan ends.
+    clock.After(900'000, [this] { editor.Close(); });
+  }
+
+  // A control cabled to COM number com.
+  sim::VirtualCnc& Connect(int com, const char* framing) {
+    return hub.Connect(com - 1, sim::Framing::Of(framing)).Cnc();
+  }
+  sim::SimSerialPort& Scan(int com) { return *scanPorts.at(com - 1); }
+  void After(int ms, std::function<void()> action) { clock.After(ms, std::move(action)); }
+  double Seconds() const { return sim::ToSeconds(clock.Elapsed()); }
+
+  sim::SimClock clock;
+  ClockScope scope{clock};
+  sim::SimHub hub{clock};
+  sim::SimSerialPort port{hub};
+  std::array<std::unique_ptr<sim::SimSerialPort>, 6> scanPorts = MakeScanPorts(hub);
+  MachineTable machines;
+  QuietPortView failure;
+  PortControl control{port, machines, failure};
+  MemoryEditorView editor;
+  MemoryTransmitView transmit;
+  RecordingDialogs dialogs;
+  Receiver receiver{port, machines, control, editor, transmit};
+  int saves = 0;
+  int shownAgain = 0;
+  QString info;
+  PortScanner scanner{port,
+                      {scanPorts[0].get(), scanPorts[1].get(), scanPorts[2].get(),
+                       scanPorts[3].get(), scanPorts[4].get(), scanPorts[5].get()},
+                      machines,
+                      control,
+                      receiver,
+                      editor,
+                      dialogs,
+                      {[this] { ++saves; }, [this] { ++shownAgain; },
+                       [this](const QString& text) { info = text; }}};
+  bool wired = [this] {
+    receiver.SetScanDriver(&scanner);
+    return true;
+  }();
+  // Timer2 also guards the scan ports while a scan runs.
+  std::unique_ptr<Ticker> timer2 = TheClock().CreateTicker(100, [this] {
+    for (auto& scan : scanPorts) {
+      if (receiver.ScanMode() && scan->IsOpen() && scan->InCount() >= 6001) scan->FlushInput();
+    }
+  });
+};
+
+}  // namespace quorva::testing_support

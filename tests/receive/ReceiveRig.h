@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include "receive/MemoryEditorView.h"
+#include "receive/ReceiveEditor.h"
+#include "receive/Receiver.h"
+#include "transmit/TransmitRig.h"
+
+namespace quorva::testing_support {
+
+// The transmit rig with the receive side added: the receiver, the editor window in memory and
+// its commands, as the main window wires them.
+class ReceiveRig : public TransmitRig {
+ public:
+  explicit ReceiveRig(const char* framing = "9600 7E1", Settings settings = {})
+      : TransmitRig(framing, settings) {
+    editor.onShowing = [this] { commands.OnShowing(); };
+    editor.onClosed = [this] { commands.OnClosed(); };
+    transfer.SetReceiveStopper([this] { receiver.StopTimerAndBand(); });
+  }
+
+  // The machine's port as the scan ports were set at start-up.
+  QTemporaryDir folder;
+  MemoryEditorView editor;
+  Receiver receiver{bench.Port(), machines, control, editor, view};
+  int settingsSaves = 0;
+  ReceiveEditor commands{editor,
+                         machines,
+                         control,
+                         view,
+                         dialogs,
+                         folder.path(),
+                         {[this] { return receiver.ScanMode(); }, [this] { ++settingsSaves; },
+                          [this] { receiver.ReceiveTimer().SetEnabled(false); }}};
+};
+
+}  // namespace quorva::testing_support

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "common/Dialogs.h"
+
+namespace quorva::testing_support {
+
+// Answers every dialog from a script and records what the operator would have been shown.
+class RecordingDialogs : public Dialogs {
+ public:
+  struct Shown {
+    QString title;
+    QString text;
+    MessageIcon icon;
+    MessageButtons buttons;
+  };
+
+  Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
+                     MessageButtons buttons) override {
+    shown.push_back({title, text, icon, buttons});
+    if (buttons == MessageButtons::Ok) return Answer::Ok;
+    if (answers.empty()) return Answer::No;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<QString> AskText(const QString& title, const QString& prompt) override {
+    shown.push_back({title, prompt, MessageIcon::None, MessageButtons::Ok});
+    return Next(texts);
+  }
+  std::optional<QString> ChooseFileToOpen(const QString& startFolder) override {
+    openFolders << startFolder;
+    return Next(files);
+  }
+  std::optional<QString> ChooseFileToSave(const QString& startFolder) override {
+    saveFolders << startFolder;
+    return Next(files);
+  }
+
+  std::vector<Shown> shown;
+  std::deque<Answer> answers;                // for Yes/No questions; No when none left
+  std::deque<std::optional<QString>> texts;  // for input boxes; cancelled when none left
+  std::deque<std::optional<QString>> files;  // for file dialogs; cancelled when none left
+  QStringList openFolders;
+  QStringList saveFolders;
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    auto v = queue.front();
+    queue.pop_front();
+    return v;
+  }
+};
+
+}  // namespace quorva::testing_support

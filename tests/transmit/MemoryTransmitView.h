@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+
+#include "support/MemoryControls.h"
+#include "transmit/TransmitView.h"
+
+namespace quorva::testing_support {
+
+// The transmit controls of the main window, in memory, laid out as at start-up.
+class MemoryTransmitView : public TransmitView {
+ public:
+  static constexpr int kSets = 15;
+
+  MemoryTransmitView() {
+    sendButton.visible = true;
+    sendButton.text = "Send";
+    pause.caption = "Pause";
+    waiting.Move(4800, 1200);
+    waiting.Resize(1815, 495);
+  }
+
+  TextControl& Buffer(int m) override { return buffers.at(m); }
+  ListControl& Queue(int m) override { return queues.at(m); }
+  ListControl& Paths(int m) override { return paths.at(m); }
+  TextControl& FileNameBox(int m) override { return fileNames.at(m); }
+  Control& PreparingPanel() override { return preparing; }
+  LabelControl& PreparingCaption() override { return preparingCaption; }
+  void SetPreparingBar(int left, int right) override { bar = {left, right}; }
+  int PreparingPanelWidth() const override { return 2895; }
+  void SetBusyCursor(bool b) override { busy = b; }
+  ProgressControl& ProgressBar() override { return progress; }
+  LabelControl& Percent() override { return percent; }
+  LabelControl& SendButton() override { return sendButton; }
+  ToggleControl& Pause() override { return pause; }
+  Control& StopButton() override { return stop; }
+  PlacedControl& WaitingPanel() override { return waiting; }
+  Control& RepeatPanel() override { return repeat; }
+  LabelControl& RepeatCaption() override { return repeatCaption; }
+  ToggleControl& RepeatCancel() override { return repeatCancel; }
+
+  std::array<MemoryText, kSets> buffers;
+  std::array<MemoryList, kSets> queues;
+  std::array<MemoryList, kSets> paths;
+  std::array<MemoryText, kSets> fileNames;
+  MemoryControl preparing;
+  MemoryLabel preparingCaption;
+  std::pair<int, int> bar{0, 0};
+  bool busy = false;
+  MemoryProgress progress;
+  MemoryLabel percent;
+  MemoryLabel sendButton;
+  MemoryToggle pause;
+  MemoryControl stop;
+  MemoryPlaced waiting;
+  MemoryControl repeat;
+  MemoryLabel repeatCaption;
+  MemoryToggle repeatCancel;
+};
+
+}  // namespace quorva::testing_support

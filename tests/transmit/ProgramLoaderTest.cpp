@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/Clock.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingDialogs.h"
+#include "transmit/MemoryTransmitView.h"
+#include "transmit/ProgramLoader.h"
+#include "transmit/ProgramText.h"
+#include "transmit/TransferControl.h"
+
+namespace quorva {
+namespace {
+
+using testing_support::MemoryTransmitView;
+using testing_support::RecordingDialogs;
+
+// Loading waits 1.5 s to let the operator read the byte count; here that takes no time.
+struct InstantClock : Clock {
+  double now = 1000;
+  double Now() override { return now; }
+  void Yield() override {}
+  void Idle() override { now += 0.01; }
+  void Sleep(double s) override { now += s; }
+  std::unique_ptr<Ticker> CreateTicker(int, std::function<void()>) override { return nullptr; }
+};
+
+struct NoPort : SerialComponent {
+  bool IsOpen() const override { return false; }
+  void SetOpen(bool) override {}
+  int InCount() override { return 0; }
+  int OutCount() override { return 0; }
+  void FlushInput() override {}
+  void SendByte(int) override {}
+  void SendText(const QByteArray&) override {}
+  int ReadInput(QByteArray& t) override {
+    t.clear();
+    return 0;
+  }
+  QString LastError() const override { return {}; }
+  void ApplyLineSettings() override {}
+  void ApplyModemLines() override {}
+};
+
+class ProgramLoaderTest : public testing::Test {
+ protected:
+  InstantClock clock;
+  ClockScope scope{clock};
+  QTemporaryDir dir;
+  MachineTable machines;
+  MemoryTransmitView view;
+  NoPort port;
+  TransferControl transfer{port, view};
+  RecordingDialogs dialogs;
+  ProgramLoader loader{machines, view, transfer, dialogs};
+
+  ProgramLoaderTest() {
+    machines.SetMachineCount(2);
+    machines.SetCurrentMachine(1);
+  }
+
+  QString WriteFile(const QString& name, const QByteArray& bytes) const {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  // Queues the file on machine 1 and picks it, as a click in the queue does.
+  void Load(const QString& path) {
+    loader.AddToQueue(1, path);
+    view.queues[1].current = view.queues[1].Count() - 1;
+    loader.LoadQueuedFile(1);
+  }
+  QString LastCaption() const { return view.preparingCaption.text; }
+};
+
+TEST_F(ProgramLoaderTest, TextFiles) {
+  const struct {
+    const char* name;
+    QByteArray file;
+    QString buffer;
+    qint64 count;
+  } cases[] = {
+      {"empty", "", "", 0},
+      {"CR LF lines", "N10 G0\r\nN20 X5\r\n", "N10 G0\r\nN20 X5\r\n", 16},
+      {"spaces trimmed, tabs kept", "  N10 G0  \r\n\tN20\t\r\n", "N10 G0\r\n\tN20\t\r\n", 19},
+      {"no final line end", "N10\r\nN20", "N10\r\nN20\r\n", 10},
+      {"CR alone ends a line", "N10\rN20\r", "N10\r\nN20\r\n", 10},
+      {"LF-only file is one line", " N10\nN20\n ", "N10\nN20\n\r\n", 12},
+      {"blank lines kept", "N10\r\n\r\nN20\r\n", "N10\r\n\r\nN20\r\n", 12},
+  };
+  for (const auto& c : cases) {
+    Load(WriteFile(QStringLiteral("p.nc"), c.file));
+    EXPECT_EQ(view.buffers[1].text, c.buffer) << c.name;
+    EXPECT_FALSE(view.buffers[1].readOnly) << c.name;
+    EXPECT_EQ(LastCaption(), QStringLiteral("Loaded: %1 bytes").arg(c.count)) << c.name;
+  }
+}
+
+TEST_F(ProgramLoaderTest, LoadingShowsThePanelAndEndsReady) {
+  const QString path = WriteFile("p.nc", "N10\r\n");
+  Load(path);
+  EXPECT_EQ(view.fileNames[1].text, path);
+  EXPECT_EQ(view.paths[1].current, 0);
+  EXPECT_EQ(view.queues[1].items, QStringList("p.nc"));
+  EXPECT_TRUE(view.preparingCaption.history.contains("Preparing File: "));
+  EXPECT_TRUE(view.preparingCaption.history.contains("Loading file"));
+  EXPECT_FALSE(view.preparing.visible);
+  EXPECT_FALSE(view.busy);
+  EXPECT_FALSE(loader.LoadingFile());
+  EXPECT_EQ(view.percent.text, "0%");
+  EXPECT_EQ(view.sendButton.text, "Send");
+  EXPECT_EQ(view.buffers[1].caret, 1);
+  EXPECT_GE(clock.now, 1001.5 - 1e-6) << "the byte count stays up for 1.5 s";
+}
+
+TEST_F(ProgramLoaderTest, BinaryProbeLooksAtTheFirstThousandBytesOnly) {
+  QByteArray late(1000, 'A');
+  late += char(200);
+  Load(WriteFile("late.bin", late));
+  EXPECT_FALSE(IsHexListing(view.buffers[1].text)) << "a high byte after the probe: text";
+
+  QByteArray at128(10, 'A');
+  at128[5] = char(128);
+  Load(WriteFile("128.bin", at128));
+  EXPECT_FALSE(IsHexListing(view.buffers[1].text)) << "128 itself is not binary";
+
+  QByteArray early(10, 'A');
+  early[999 % 10] = char(129);
+  Load(WriteFile("early.bin", early));
+  EXPECT_TRUE(IsHexListing(view.buffers[1].text));
+  EXPECT_TRUE(view.buffers[1].readOnly);
+}
+
+TEST_F(ProgramLoaderTest, TenByteBinaryListing) {
+  const QByteArray bytes("\x00\x0A\x0D\x11\x13\xFF\x80\x7F\x01\xAB", 10);
+  Load(WriteFile("ten.bin", bytes));
+  EXPECT_EQ(view.buffers[1].text, "\t00\t0A\t0D\t11\t13\tFF\t80\t7F\n\t01\tAB\t");
+  EXPECT_TRUE(view.preparingCaption.history.contains("Loaded Binary: 10 bytes"));
+  EXPECT_EQ(LastCaption(), "Loaded Binary: 10 bytes") << "not \"Loaded: 0 bytes\"";
+}
+
+TEST_F(ProgramLoaderTest, LargeFileLimit) {
+  QByteArray line("N1234 G01 X10.000 Y20.000 F100\r\n");  // 32 bytes
+  QByteArray exact;
+  while (exact.size() + line.size() <= 1000000) exact += line;
+  exact += QByteArray(1000000 - exact.size(), 'X');
+  ASSERT_EQ(exact.size(), 1000000);
+  Load(WriteFile("exact.nc", exact));
+  EXPECT_FALSE(view.buffers[1].readOnly);
+  EXPECT_FALSE(IsSpoolBuffer(view.buffers[1].text));
+  EXPECT_EQ(LastCaption(), "Loaded: 1000000 bytes");
+
+  Load(WriteFile("over.nc", exact + "X"));
+  EXPECT_TRUE(view.buffers[1].readOnly);
+  EXPECT_TRUE(view.buffers[1].text.startsWith(kSpoolHeader));
+  EXPECT_EQ(view.buffers[1].text.mid(kSpoolHeader.size()), QString::fromLatin1(line.repeated(19)));
+  EXPECT_EQ(LastCaption(), "Loaded: 608 bytes");
+}
+
+TEST_F(ProgramLoaderTest, AFileThatCannotBeReadIsReportedAndNothingStaysHalfDone) {
+  const QString missing = QDir(dir.path()).filePath("gone.nc");
+  Load(missing);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(dialogs.shown[0].text.contains("gone.nc"));
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  EXPECT_TRUE(view.buffers[1].text.isEmpty());
+  EXPECT_FALSE(loader.LoadingFile());
+  EXPECT_FALSE(view.preparing.visible);
+  EXPECT_FALSE(view.busy);
+}
+
+TEST_F(ProgramLoaderTest, NoLoadDuringATransferOrAnotherLoad) {
+  const QString path = WriteFile("p.nc", "N10\r\n");
+  view.stop.visible = true;
+  view.buffers[1].readOnly = true;
+  Load(path);
+  EXPECT_TRUE(view.buffers[1].text.isEmpty());
+  EXPECT_FALSE(view.buffers[1].readOnly) << "the buffer is made editable first";
+}
+
+TEST_F(ProgramLoaderTest, ClearAsksThenEmptiesTheCurrentMachinesSet) {
+  Load(WriteFile("p.nc", "N10\r\n"));
+  dialogs.answers = {Answer::No};
+  loader.ClearTransmit();
+  EXPECT_FALSE(view.buffers[1].text.isEmpty());
+
+  dialogs.answers = {Answer::Yes};
+  loader.ClearTransmit();
+  EXPECT_EQ(dialogs.shown.back().title, "Clear Buffers/Queues?");
+  EXPECT_EQ(dialogs.shown.back().text,
+            "Delete/Clear TX Buffer and Queue for the selected machine?");
+  EXPECT_TRUE(view.buffers[1].text.isEmpty());
+  EXPECT_EQ(view.queues[1].Count(), 0);
+  EXPECT_EQ(view.paths[1].Count(), 0);
+  EXPECT_TRUE(view.fileNames[1].text.isEmpty());
+
+  machines.SetCurrentMachine(0);
+  view.fileNames[0].text = "Click [HERE] to resize";
+  dialogs.answers = {Answer::Yes};
+  loader.ClearTransmit();
+  EXPECT_TRUE(view.fileNames[0].text.isEmpty());
+}
+
+TEST_F(ProgramLoaderTest, LargeFileNoteOnAReadOnlyBufferOnly) {
+  loader.ShowLargeFileNote(1);
+  EXPECT_TRUE(dialogs.shown.empty());
+  view.buffers[1].readOnly = true;
+  loader.ShowLargeFileNote(0);
+  EXPECT_TRUE(dialogs.shown.empty());
+  loader.ShowLargeFileNote(1);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Large File");
+  EXPECT_TRUE(dialogs.shown[0].text.startsWith("To improve system performance Quorva"));
+}
+
+}  // namespace
+}  // namespace quorva
