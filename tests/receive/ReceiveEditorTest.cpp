@@ -76,7 +76,7 @@ TEST_F(ReceiveEditorTest, SaveOfOnlySpacesDoesNothingAndCancelChangesNothing) {
   rig.commands.Save();
   EXPECT_TRUE(rig.dialogs.saveFolders.isEmpty()) << "no dialog";
   rig.editor.text.text = "\r\n";
-  rig.dialogs.files = {std::nullopt};
+  rig.dialogs.files = {QString()};
   rig.commands.Save();
   EXPECT_EQ(rig.dialogs.saveFolders.size(), 1) << "a text of line ends is saved";
 }
@@ -138,7 +138,7 @@ TEST_F(ReceiveEditorTest, OpenLoadsAFileOrSaysItCouldNotBeOpened) {
   EXPECT_FALSE(rig.editor.busy);
 
   rig.editor.fileName.text = "x";
-  rig.dialogs.files = {std::nullopt};
+  rig.dialogs.files = {QString()};
   rig.commands.Open();
   EXPECT_TRUE(rig.editor.fileName.text.isEmpty()) << "cancel with an empty text area";
 }

@@ -43,17 +43,19 @@ class RecordingDialogs : public Dialogs {
 
   std::vector<Shown> shown;
   std::deque<Answer> answers;                // for Yes/No questions; No when none left
-  std::deque<std::optional<QString>> texts;  // for input boxes; cancelled when none left
-  std::deque<std::optional<QString>> files;  // for file dialogs; cancelled when none left
+  // For input boxes and file dialogs; a null text, or none left, cancels.
+  std::deque<QString> texts;
+  std::deque<QString> files;
   QStringList openFolders;
   QStringList saveFolders;
 
  private:
-  static std::optional<QString> Next(std::deque<std::optional<QString>>& queue) {
+  static std::optional<QString> Next(std::deque<QString>& queue) {
     if (queue.empty()) return std::nullopt;
-    auto v = queue.front();
+    const QString answer = queue.front();
     queue.pop_front();
-    return v;
+    if (answer.isNull()) return std::nullopt;
+    return answer;
   }
 };
 
