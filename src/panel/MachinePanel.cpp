@@ -118,8 +118,9 @@ void MachinePanel::DeleteMachine() {
       QStringLiteral("Are you sure you wish to delete the selected Machine?"),
       MessageIcon::Question, MessageButtons::YesNo);
   if (answer != Answer::Yes) return;
-  // The file is written without the machine and read back: the later machines move down one.
-  s_.settings.SaveMachines(current);
+  // The file is written without the machine and read back: the later machines move down one,
+  // and each takes its own program with it. Had the write failed, nothing would move.
+  if (s_.settings.SaveMachines(current)) view_.MoveTransmitControlsDown(current);
   BuildMachineIcons();
   s_.machines.SetCurrentMachine(0);
 }

@@ -39,6 +39,10 @@ void MachinePanelDisplay::AddToQueue(int machine, const QString& path, const QSt
   transmit_.AddToQueue(machine, path, fileName);
 }
 
+void MachinePanelDisplay::MoveTransmitControlsDown(int deleted) {
+  transmit_.MoveMachineControlsDown(deleted);
+}
+
 void MachinePanelDisplay::ShowDetails(const QString& name, const QString& description) {
   upper_.ShowDetails(name, description);
 }

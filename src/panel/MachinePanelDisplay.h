@@ -23,6 +23,7 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
   void SetTransmitControlsVisible(int machine, bool visible) override;
   void HideTransferProgress() override;
   void AddToQueue(int machine, const QString& path, const QString& fileName) override;
+  void MoveTransmitControlsDown(int deleted) override;
   void ShowDetails(const QString& name, const QString& description) override;
   void SetCoverShown(bool shown) override;
   void ShowRenameBox(int machine, const QString& text) override;

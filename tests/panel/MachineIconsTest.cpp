@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "common/LayoutUnits.h"
@@ -125,6 +126,43 @@ TEST_F(MachineIconsTest, DeletingRenumbersTheMachinesAfterIt) {
   EXPECT_EQ(VisibleNames(), QStringList({"A", "C", "D"}));
   EXPECT_EQ(Machines().CurrentMachine(), 0);
   EXPECT_TRUE(window->Upper()->Cover()->isVisible());
+}
+
+TEST_F(MachineIconsTest, EveryMachineKeepsItsOwnProgramWhenAnEarlierOneIsDeleted) {
+  WriteIni(Sections({"A", "B", "C", "D"}));
+  Start();
+  TransmitPane* pane = window->Transmit();
+  for (int n = 1; n <= 4; ++n) {
+    const QString name = QString(QChar(u'A' + n - 1));
+    pane->Buffer(n)->setPlainText("PROGRAM " + name + QChar(0x2028) + "N10");
+    pane->Buffer(n)->setReadOnly(n == 3);
+    pane->FileName(n)->setText("/nc/" + name + ".nc");
+    pane->AddToQueue(n, "/nc/" + name + ".nc", name + ".nc");
+  }
+  Click(2);
+  dialogs.answers = {Answer::Yes};
+  window->Panel().DeleteMachine();
+
+  const struct {
+    int number;
+    QString program;
+    bool readOnly;
+  } after[] = {{1, "A", false}, {2, "C", true}, {3, "D", false}, {4, "", false}};
+  for (const auto& m : after) {
+    const QString expected =
+        m.program.isEmpty() ? QString() : "PROGRAM " + m.program + QChar(0x2028) + "N10";
+    EXPECT_EQ(pane->Buffer(m.number)->document()->toRawText(), expected) << m.number;
+    EXPECT_EQ(pane->Buffer(m.number)->isReadOnly(), m.readOnly) << m.number;
+    EXPECT_EQ(Items(pane->Queue(m.number)),
+              m.program.isEmpty() ? QStringList() : QStringList(m.program + ".nc"))
+        << m.number;
+    EXPECT_EQ(Items(pane->Paths(m.number)),
+              m.program.isEmpty() ? QStringList() : QStringList("/nc/" + m.program + ".nc"))
+        << m.number;
+    EXPECT_EQ(pane->FileName(m.number)->text(),
+              m.program.isEmpty() ? QString() : "/nc/" + m.program + ".nc")
+        << m.number;
+  }
 }
 
 TEST_F(MachineIconsTest, RenameTakesOnlyNameKeysAndSavesOnEnter) {
