@@ -1,0 +1,21 @@
+#include "shell/ToolbarRules.h"
+
+namespace quorva {
+
+bool ToolbarCommandAllowed(ToolbarCommand command, const ToolbarState& state) {
+  if (state.transferRunning) return false;
+  switch (command) {
+    case ToolbarCommand::Exit:
+    case ToolbarCommand::Editor:
+    case ToolbarCommand::Clear:
+      return true;
+    case ToolbarCommand::Setup:
+    case ToolbarCommand::Menu:
+      return state.machineSelected;
+    case ToolbarCommand::Receive:
+      return state.machineSelected && state.portOpen;
+  }
+  return false;
+}
+
+}  // namespace quorva

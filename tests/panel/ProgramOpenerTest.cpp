@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/Clock.h"
+#include "panel/ProgramOpener.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingDialogs.h"
+#include "transmit/MemoryTransmitView.h"
+#include "transmit/TransferControl.h"
+
+namespace quorva {
+namespace {
+
+using testing_support::MemoryTransmitView;
+using testing_support::RecordingDialogs;
+
+// Loading shows its byte count for 1.5 s; here that takes no time.
+struct InstantClock : Clock {
+  double now = 1000;
+  double Now() override { return now; }
+  void Yield() override {}
+  void Idle() override { now += 0.01; }
+  void Sleep(double s) override { now += s; }
+  std::unique_ptr<Ticker> CreateTicker(int, std::function<void()>) override { return nullptr; }
+};
+
+struct ClosedPort : SerialComponent {
+  bool IsOpen() const override { return false; }
+  void SetOpen(bool) override {}
+  int InCount() override { return 0; }
+  int OutCount() override { return 0; }
+  void FlushInput() override {}
+  void SendByte(int) override {}
+  void SendText(const QByteArray&) override {}
+  int ReadInput(QByteArray& t) override {
+    t.clear();
+    return 0;
+  }
+  QString LastError() const override { return {}; }
+  void ApplyLineSettings() override {}
+  void ApplyModemLines() override {}
+};
+
+// Machine 2 of two is the current machine; its default folder holds three programs.
+class ProgramOpenerTest : public testing::Test {
+ protected:
+  InstantClock clock;
+  ClockScope scope{clock};
+  QTemporaryDir dir;
+  MachineTable machines;
+  MemoryTransmitView view;
+  ClosedPort port;
+  TransferControl transfer{port, view};
+  RecordingDialogs dialogs;
+  ProgramLoader loader{machines, view, transfer, dialogs};
+  int saves = 0;
+  bool saveSucceeds = true;
+  ProgramOpener opener{{machines, dialogs, loader, view, [this] {
+                          ++saves;
+                          return saveSucceeds;
+                        }}};
+
+  ProgramOpenerTest() {
+    machines.SetMachineCount(2);
+    machines.SetCurrentMachine(2);
+    Folder() = dir.path();
+    for (const char* name : {"A.NC", "B.NC", "C.NC"}) {
+      QFile file(Path(name));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("N10 (") + name + ")\r\n");
+    }
+  }
+
+  QString& Folder() { return machines.Machine(2)[Field::MCFOLDER]; }
+  QString Path(const char* name) const { return QDir(dir.path()).filePath(name); }
+  void Open(const QString& path) {
+    dialogs.files.push_back(path);
+    opener.OpenProgram();
+  }
+};
+
+TEST_F(ProgramOpenerTest, TheFirstFileIsLoadedAtOnceLaterOnesOnlyQueued) {
+  Open(Path("A.NC"));
+  EXPECT_EQ(dialogs.openFolders, QStringList(dir.path()));
+  EXPECT_EQ(view.queues[2].items, QStringList("A.NC"));
+  EXPECT_EQ(view.queues[2].current, 0);
+  EXPECT_EQ(view.buffers[2].text, "N10 (A.NC)\r\n");
+  EXPECT_EQ(view.fileNames[2].text, Path("A.NC"));
+
+  Open(Path("B.NC"));
+  EXPECT_EQ(view.buffers[2].text, "N10 (A.NC)\r\n");
+  // The operator picks the second file; a third one must leave that choice alone.
+  view.queues[2].current = 1;
+  loader.LoadQueuedFile(2);
+  Open(Path("C.NC"));
+  EXPECT_EQ(view.queues[2].items, QStringList({"A.NC", "B.NC", "C.NC"}));
+  EXPECT_EQ(view.paths[2].items, QStringList({Path("A.NC"), Path("B.NC"), Path("C.NC")}));
+  EXPECT_EQ(view.queues[2].current, 1);
+  EXPECT_EQ(view.buffers[2].text, "N10 (B.NC)\r\n");
+  EXPECT_TRUE(dialogs.shown.empty()) << "files from the default folder: no question";
+  EXPECT_TRUE(view.queues[1].items.isEmpty());
+}
+
+TEST_F(ProgramOpenerTest, AFolderOtherThanTheDefaultIsOfferedAsTheNewDefault) {
+  const struct {
+    const char* name;
+    QString folder;
+  } cases[] = {
+      {"a new machine", QStringLiteral("Unused")},
+      {"differing only in letter case", dir.path().toUpper()},
+      {"another folder", dir.path() + QStringLiteral("/sub")},
+  };
+  for (const auto& c : cases) {
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+      Folder() = c.folder;
+      saves = 0;
+      dialogs.shown.clear();
+      dialogs.answers = {answer};
+      view.queues[2].Clear();
+      view.paths[2].Clear();
+      Open(Path("A.NC"));
+
+      ASSERT_EQ(dialogs.shown.size(), 1u) << c.name;
+      EXPECT_EQ(dialogs.shown[0].title, "New folder location");
+      EXPECT_EQ(dialogs.shown[0].text,
+                "Do you want to make this folder into the default for this CNC?");
+      EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Question);
+      EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::YesNo);
+      const bool yes = answer == Answer::Yes;
+      EXPECT_EQ(Folder(), yes ? dir.path() : c.folder) << c.name;
+      EXPECT_EQ(saves, yes ? 1 : 0) << c.name;
+      EXPECT_EQ(view.queues[2].items, QStringList("A.NC")) << c.name << ": queued either way";
+    }
+  }
+}
+
+TEST_F(ProgramOpenerTest, CancelChangesNothing) {
+  Folder() = QStringLiteral("Unused");
+  dialogs.files.push_back(QString());
+  opener.OpenProgram();
+  EXPECT_EQ(dialogs.openFolders, QStringList("Unused"));
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(view.queues[2].items.isEmpty());
+  EXPECT_EQ(saves, 0);
+}
+
+TEST_F(ProgramOpenerTest, AFailedSaveEndsTheOpenButKeepsTheNewDefaultInMemory) {
+  Folder() = QStringLiteral("Unused");
+  saveSucceeds = false;
+  dialogs.answers = {Answer::Yes};
+  Open(Path("A.NC"));
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(Folder(), dir.path()) << "written at the next save";
+  EXPECT_TRUE(view.queues[2].items.isEmpty());
+  EXPECT_TRUE(view.buffers[2].text.isEmpty());
+}
+
+TEST_F(ProgramOpenerTest, ABlankNameIsAskedAboutButNotQueued) {
+  // The folder of "   " is empty, which differs from the default: the question comes first.
+  dialogs.answers = {Answer::No};
+  Open(QStringLiteral("   "));
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(view.queues[2].items.isEmpty());
+  EXPECT_TRUE(view.paths[2].items.isEmpty());
+}
+
+}  // namespace
+}  // namespace quorva
