@@ -3,9 +3,9 @@
 namespace quorva {
 
 namespace {
-constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kLineSeparator = kDisplayedLoneLf;
 constexpr char16_t kParagraphSeparator = 0x2029;
-constexpr char16_t kCarriageReturnSymbol = 0x240D;
+constexpr char16_t kCarriageReturnSymbol = kDisplayedLoneCr;
 }  // namespace
 
 QString ToDisplayText(const QString& text) {

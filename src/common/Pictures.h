@@ -24,6 +24,11 @@ inline const QString kReceive = QStringLiteral(":/pictures/receive.svg");
 inline const QString kStop = QStringLiteral(":/pictures/stop.svg");
 inline const QString kWaiting = QStringLiteral(":/pictures/waiting.svg");
 inline const QString kProgramIcon = QStringLiteral(":/pictures/quorva.svg");
+// The receive editor's toolbar and its activity band.
+inline const QString kOpen = QStringLiteral(":/pictures/open.svg");
+inline const QString kSave = QStringLiteral(":/pictures/save.svg");
+inline const QString kEnqueue = QStringLiteral(":/pictures/enqueue.svg");
+inline const QString kBand = QStringLiteral(":/pictures/band.svg");
 }  // namespace pictures
 
 // Draws a picture stretched over target; each picture is parsed once.

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "common/PlainTextControl.h"
+#include "support/QtPrinters.h"
+
+namespace quorva {
+namespace {
+
+QString EveryByte() {
+  QString text;
+  for (int code = 0; code < 256; ++code) text += QChar(code);
+  return text;
+}
+
+struct Program {
+  const char* name;
+  QString text;
+};
+
+const Program kPrograms[] = {
+    {"CR LF", QStringLiteral("%\r\nO1000\r\nN10 G0 X0\r\nM30\r\n%")},
+    {"lone LF", QStringLiteral("N10\nN20\n")},
+    {"lone CR", QStringLiteral("N10\rN20\r")},
+    {"runs of line ends", QStringLiteral("\r\r\n\n\r\n\r\n\r\r\n")},
+    {"every byte", EveryByte()},
+    {"no line end", QStringLiteral("G")},
+    {"empty", QString()},
+};
+
+class PlainTextControlTest : public testing::Test {
+ protected:
+  QPlainTextEdit edit;
+  PlainTextControl text{&edit};
+};
+
+TEST_F(PlainTextControlTest, KeepsEveryByteAndLineEnd) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    text.SetText(program.text);
+    EXPECT_EQ(text.Text(), program.text);
+    EXPECT_EQ(text.Length(), program.text.size());
+    // Each CR LF is one line break in the widget; lone LF and CR stay within their line.
+    EXPECT_EQ(edit.blockCount(), program.text.count(QStringLiteral("\r\n")) + 1);
+  }
+}
+
+TEST_F(PlainTextControlTest, AppendedInTwoPiecesAtAnyPoint) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    for (qsizetype split = 0; split <= program.text.size(); ++split) {
+      text.SetText(QString());
+      text.AppendText(program.text.left(split));
+      text.AppendText(program.text.mid(split));
+      ASSERT_EQ(text.Text(), program.text) << "split at " << split;
+      // A CR LF split between two pieces still shows as one line break.
+      ASSERT_EQ(edit.blockCount(), program.text.count(QStringLiteral("\r\n")) + 1);
+      ASSERT_EQ(text.Caret(), program.text.size());
+    }
+  }
+}
+
+TEST_F(PlainTextControlTest, ScanSampleInsertedCharacterByCharacter) {
+  const QString sample = QStringLiteral("N1\r\nN2\nN3\r\r\nN4");
+  text.SetText(QString());
+  for (const QChar c : sample) text.InsertAtCaret(QString(c));
+  EXPECT_EQ(text.Text(), sample);
+  EXPECT_EQ(edit.blockCount(), 3);
+}
+
+// A CR LF pair is two raw characters but one place in the widget; a position between its two
+// characters is not a place at all.
+bool SplitsPair(const QString& raw, qsizetype position) {
+  return position > 0 && position < raw.size() && raw[position - 1] == u'\r' &&
+         raw[position] == u'\n';
+}
+
+TEST_F(PlainTextControlTest, SelectionAndInsertionCountRawCharacters) {
+  const QString raw = QStringLiteral("N1\r\nN2\nN3\rN4\r\n\r\nN5");
+  for (qsizetype start = 0; start <= raw.size(); ++start) {
+    for (qsizetype length = 0; start + length <= raw.size(); ++length) {
+      if (SplitsPair(raw, start) || SplitsPair(raw, start + length)) continue;
+      SCOPED_TRACE(testing::Message() << "start " << start << " length " << length);
+      text.SetText(raw);
+      text.Select(start, length);
+      ASSERT_EQ(text.SelectionStart(), start);
+      ASSERT_EQ(text.SelectionLength(), length);
+      text.InsertAtCaret(QStringLiteral("<\r\n>"));
+      ASSERT_EQ(text.Text(), QString(raw).replace(start, length, QStringLiteral("<\r\n>")));
+      ASSERT_EQ(text.Caret(), start + 4);
+    }
+  }
+}
+
+TEST_F(PlainTextControlTest, PositionWithinPairGoesToEndOfLine) {
+  text.SetText(QStringLiteral("N1\r\nN2"));
+  text.SetCaret(3);
+  EXPECT_EQ(text.Caret(), 2);
+  text.SetCaret(100);
+  EXPECT_EQ(text.Caret(), 6);
+}
+
+TEST_F(PlainTextControlTest, UndoCannotTakeReceivedTextAway) {
+  text.SetText(QString());
+  text.AppendText(QStringLiteral("N10 G0\r\n"));
+  QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text.Text(), "N10 G0\r\n");
+}
+
+}  // namespace
+}  // namespace quorva
