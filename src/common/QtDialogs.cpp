@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -23,6 +24,12 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
       break;
   }
   return QMessageBox::NoIcon;
+}
+
+// The folder a file dialog opens in: a start folder that is no folder (a machine without a
+// default one says "Unused") must not turn up as a file name in the dialog.
+QString StartDirectory(const QString& startFolder) {
+  return QFileInfo(startFolder).isDir() ? startFolder : QString();
 }
 
 QWidget* Owner() {
@@ -56,13 +63,19 @@ std::optional<QString> QtDialogs::AskText(const QString& title, const QString& p
 }
 
 std::optional<QString> QtDialogs::ChooseFileToOpen(const QString& startFolder) {
-  const QString path = QFileDialog::getOpenFileName(Owner(), {}, startFolder);
+  // A name typed in need not exist yet: the program that reads it says so when it cannot.
+  QFileDialog dialog(Owner(), {}, StartDirectory(startFolder));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog.selectedFiles().constFirst();
   if (path.isEmpty()) return std::nullopt;
   return path;
 }
 
 std::optional<QString> QtDialogs::ChooseFileToSave(const QString& startFolder) {
-  const QString path = QFileDialog::getSaveFileName(Owner(), {}, startFolder);
+  const QString path = QFileDialog::getSaveFileName(Owner(), {}, StartDirectory(startFolder));
   if (path.isEmpty()) return std::nullopt;
   return path;
 }

@@ -1,6 +1,9 @@
 #include "common/WidgetControls.h"
 
+#include <QSignalBlocker>
 #include <algorithm>
+
+#include "common/LayoutUnits.h"
 
 namespace quorva {
 
@@ -94,6 +97,103 @@ void ButtonToggleControl::SetCaption(const QString& caption) {
 
 QString ButtonToggleControl::Caption() const {
   return button_->text();
+}
+
+bool PlacedWidgetControl::IsVisible() const {
+  return !widget_->isHidden();
+}
+
+void PlacedWidgetControl::SetVisible(bool visible) {
+  widget_->setVisible(visible);
+  if (visible) widget_->raise();
+}
+
+void PlacedWidgetControl::Move(int left, int top) {
+  widget_->move(UnitsToPixels(left, top));
+}
+
+void PlacedWidgetControl::Resize(int width, int height) {
+  widget_->resize(UnitsToPixels(width), UnitsToPixels(height));
+}
+
+int PlacedWidgetControl::Left() const {
+  return static_cast<int>(PixelsToUnits(widget_->x()));
+}
+int PlacedWidgetControl::Top() const {
+  return static_cast<int>(PixelsToUnits(widget_->y()));
+}
+int PlacedWidgetControl::Width() const {
+  return static_cast<int>(PixelsToUnits(widget_->width()));
+}
+int PlacedWidgetControl::Height() const {
+  return static_cast<int>(PixelsToUnits(widget_->height()));
+}
+
+bool ButtonCaptionControl::IsVisible() const {
+  return !button_->isHidden();
+}
+void ButtonCaptionControl::SetVisible(bool visible) {
+  button_->setVisible(visible);
+}
+QString ButtonCaptionControl::Text() const {
+  return button_->text();
+}
+void ButtonCaptionControl::SetText(const QString& text) {
+  button_->setText(text);
+}
+
+bool ListWidgetControl::IsVisible() const {
+  return !list_->isHidden();
+}
+void ListWidgetControl::SetVisible(bool visible) {
+  list_->setVisible(visible);
+}
+int ListWidgetControl::Count() const {
+  return list_->count();
+}
+
+QString ListWidgetControl::Item(int index) const {
+  const QListWidgetItem* item = list_->item(index);
+  return item != nullptr ? item->text() : QString();
+}
+
+void ListWidgetControl::Add(const QString& item) {
+  list_->addItem(item);
+}
+void ListWidgetControl::Clear() {
+  list_->clear();
+}
+int ListWidgetControl::CurrentIndex() const {
+  return list_->currentRow();
+}
+void ListWidgetControl::SetCurrentIndex(int index) {
+  const QSignalBlocker quiet(list_);
+  list_->setCurrentRow(index);
+}
+
+bool ProgressBarControl::IsVisible() const {
+  return !bar_->isHidden();
+}
+void ProgressBarControl::SetVisible(bool visible) {
+  bar_->setVisible(visible);
+}
+int ProgressBarControl::Minimum() const {
+  return bar_->minimum();
+}
+void ProgressBarControl::SetMinimum(int minimum) {
+  bar_->setMinimum(minimum);
+}
+int ProgressBarControl::Maximum() const {
+  return bar_->maximum();
+}
+void ProgressBarControl::SetMaximum(int maximum) {
+  bar_->setMaximum(maximum);
+}
+int ProgressBarControl::Value() const {
+  return bar_->value();
+}
+void ProgressBarControl::SetValue(int value) {
+  bar_->setValue(value);
 }
 
 }  // namespace quorva

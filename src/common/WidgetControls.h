@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QWidget>
 
 #include "common/Controls.h"
@@ -72,6 +74,71 @@ class ButtonToggleControl : public ToggleControl {
 
  private:
   QAbstractButton* button_;
+};
+
+// A panel the logic also moves and sizes, in layout units.
+class PlacedWidgetControl : public PlacedControl {
+ public:
+  explicit PlacedWidgetControl(QWidget* widget) : widget_(widget) {}
+  QWidget* Widget() const { return widget_; }
+  bool IsVisible() const override;
+  void SetVisible(bool visible) override;
+  void Move(int left, int top) override;
+  void Resize(int width, int height) override;
+  int Left() const override;
+  int Top() const override;
+  int Width() const override;
+  int Height() const override;
+
+ private:
+  QWidget* widget_;
+};
+
+// A button whose caption the logic sets.
+class ButtonCaptionControl : public LabelControl {
+ public:
+  explicit ButtonCaptionControl(QAbstractButton* button) : button_(button) {}
+  bool IsVisible() const override;
+  void SetVisible(bool visible) override;
+  QString Text() const override;
+  void SetText(const QString& text) override;
+
+ private:
+  QAbstractButton* button_;
+};
+
+// A list of texts, one selectable. An entry the program selects raises no signal: only the
+// operator's own choice does, and the program runs what follows its own selection itself.
+class ListWidgetControl : public ListControl {
+ public:
+  explicit ListWidgetControl(QListWidget* list) : list_(list) {}
+  bool IsVisible() const override;
+  void SetVisible(bool visible) override;
+  int Count() const override;
+  QString Item(int index) const override;
+  void Add(const QString& item) override;
+  void Clear() override;
+  int CurrentIndex() const override;
+  void SetCurrentIndex(int index) override;
+
+ private:
+  QListWidget* list_;
+};
+
+class ProgressBarControl : public ProgressControl {
+ public:
+  explicit ProgressBarControl(QProgressBar* bar) : bar_(bar) {}
+  bool IsVisible() const override;
+  void SetVisible(bool visible) override;
+  int Minimum() const override;
+  void SetMinimum(int minimum) override;
+  int Maximum() const override;
+  void SetMaximum(int maximum) override;
+  int Value() const override;
+  void SetValue(int value) override;
+
+ private:
+  QProgressBar* bar_;
 };
 
 }  // namespace quorva

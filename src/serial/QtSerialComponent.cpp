@@ -121,10 +121,7 @@ void QtSerialComponent::Open() {
   port_.setPortName(deviceName_);
   CopySettingsToPort();
   LimitReadingForFlow();
-  if (!port_.open(QIODevice::ReadWrite)) {
-    lastError_ = QStringLiteral("Cannot open %1: %2").arg(deviceName_, port_.errorString());
-    return;
-  }
+  if (!port_.open(QIODevice::ReadWrite) && !OpenAsVirtualLine()) return;
   driverRoom_ = CreateDriverRoomNotifier(port_);
   if (driverRoom_) {
     QObject::connect(driverRoom_.get(), &QSocketNotifier::activated, &port_, [this] {
@@ -132,11 +129,7 @@ void QtSerialComponent::Open() {
       Pump();
     });
   }
-  // A pseudo-terminal refuses the modem-line ioctls; that is how it is told from a real port.
-  port_.clearError();
-  port_.pinoutSignals();
-  virtualLine_ = port_.error() == QSerialPort::UnsupportedOperationError;
-  port_.clearError();
+  virtualLine_ = IsPseudoTerminal();
   try {
     ApplyModemLines();
   } catch (const SerialError& error) {
@@ -144,6 +137,31 @@ void QtSerialComponent::Open() {
     Close();
     lastError_ = reason;
   }
+}
+
+bool QtSerialComponent::OpenAsVirtualLine() {
+  const QString refusal =
+      QStringLiteral("Cannot open %1: %2").arg(deviceName_, port_.errorString());
+  // A pseudo-terminal that already carries a framing of its own can refuse, as it opens, a word
+  // length or parity it cannot take. It opens at eight bits without parity and keeps the
+  // machine's settings; a real port that refuses them is an error.
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
+  port_.setStopBits(QSerialPort::OneStop);
+  const bool opened = port_.open(QIODevice::ReadWrite);
+  if (opened && IsPseudoTerminal()) return true;
+  if (opened) port_.close();
+  lastError_ = refusal;
+  return false;
+}
+
+bool QtSerialComponent::IsPseudoTerminal() {
+  // A pseudo-terminal refuses the modem-line ioctls; that is how it is told from a real port.
+  port_.clearError();
+  port_.pinoutSignals();
+  const bool virtualLine = port_.error() == QSerialPort::UnsupportedOperationError;
+  port_.clearError();
+  return virtualLine;
 }
 
 void QtSerialComponent::Close() {

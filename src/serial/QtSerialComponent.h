@@ -54,6 +54,10 @@ class QtSerialComponent : public SerialComponent {
  private:
   void Open();
   void Close();
+  // Opens a device that refused the settings at eight bits without parity, and keeps it open
+  // only when it is a pseudo-terminal. False, with the reason kept, otherwise.
+  bool OpenAsVirtualLine();
+  bool IsPseudoTerminal();
   void CopySettingsToPort();
   // Sets one line setting on the open port: a refusal raises SerialError on a real port and is
   // kept quietly on a pseudo-terminal.

@@ -7,14 +7,11 @@
 
 #include "common/LayoutUnits.h"
 #include "config/SetupDialog.h"
-#include "transmit/InputGuard.h"
 
 namespace quorva {
 
 namespace {
 
-constexpr int kReceiveTimerMs = 50;
-constexpr int kInputGuardMs = 100;
 // How many sizes from before the frame was known the window manager may still report.
 constexpr int kSettlingAnswers = 3;
 
@@ -54,7 +51,17 @@ MainWindow::MainWindow(Services services)
   port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
   panel_ = std::make_unique<MachinePanel>(
       *display_, MachinePanel::Services{machines_, *store_, *port_, *transmit_, *this, s_.dialogs});
+  transmitSide_ =
+      std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, *port_, s_.dialogs);
+  receiveSide_ = std::make_unique<ReceiveSide>(
+      this, s_.serialPort, s_.scanPorts, machines_, *port_, *transmitSide_,
+      ReceiveSide::Services{s_.programFolder, s_.dialogs, [this] { store_->SaveMachines(0); },
+                            [this] { panel_->ShowSelectedMachine(); }});
+  opener_ = std::make_unique<ProgramOpener>(
+      ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), *transmitSide_,
+                              [this] { return store_->SaveMachines(0); }});
   ConnectRegions();
+  ConnectCommands();
   Load();
 }
 
@@ -76,10 +83,11 @@ void MainWindow::CreateRegions() {
       Region(this, "Frame12", {120, 7080, 9135, 1575}, QFrame::NoFrame, QFrame::Plain, QColor());
   hiddenStore_->hide();
   transmit_ = new TransmitPane(this, hiddenStore_);
+  menu_ = new MachineMenu(this);
 }
 
 void MainWindow::StackRegions() {
-  QList<QWidget*> frontToBack{hiddenStore_};
+  QList<QWidget*> frontToBack{hiddenStore_, menu_};
   frontToBack << transmit_->WindowControlsFrontToBack();
   frontToBack << transmit_ << divider_ << upper_ << backdrop_ << toolbar_ << blank_;
   for (auto it = frontToBack.crbegin(); it != frontToBack.crend(); ++it) (*it)->raise();
@@ -94,9 +102,57 @@ void MainWindow::ConnectRegions() {
           [this](int machine, const QStringList& paths) { panel_->DropFiles(machine, paths); });
   connect(icons, &MachineIconArea::renameEnded, this, [this] { panel_->CommitRename(); });
   connect(transmit_, &TransmitPane::paneDragged, this, &MainWindow::ResizePane);
-  connect(toolbar_, &Toolbar::setupRequested, this, [this] {
-    if (!transmit_->TransferRunning()) panel_->EditMachine();
+}
+
+void MainWindow::ConnectCommands() {
+  menuCommands_ = std::make_unique<MachineMenuCommands>(
+      [this] { return s_.serialPort.IsOpen(); },
+      MachineMenuCommands::Commands{
+          [this] { opener_->OpenProgram(); }, [this] { receiveSide_->Receive().StartReceive(); },
+          [this] { transmitSide_->Loader().ClearTransmit(); }, [this] { panel_->StartRename(); },
+          [this] { panel_->DeleteMachine(); }, [this] { panel_->EditMachine(); },
+          [this] { receiveSide_->Scanner().StartPortScan(); }});
+  MachineIconArea* icons = upper_->IconArea();
+  connect(icons, &MachineIconArea::iconReleased, this,
+          [this](int machine, Qt::MouseButton button, int x) {
+            menu_->OnIconReleased(MachinePanel::IconPosition(machine).x(), button, x,
+                                  transmit_->TransferRunning());
+          });
+  menu_->CloseOnBackgroundClick(icons);
+  connect(menu_, &MachineMenu::itemChosen, this, [this](const QString& caption) {
+    // The command runs first (its questions and dialogs included), then the menu closes.
+    menuCommands_->Run(caption);
+    menu_->Close();
   });
+
+  connect(toolbar_, &Toolbar::exitRequested, this,
+          [this] { RunToolbarCommand(ToolbarCommand::Exit, [this] { close(); }); });
+  connect(toolbar_, &Toolbar::editorRequested, this, [this] {
+    RunToolbarCommand(ToolbarCommand::Editor, [this] { receiveSide_->ShowEditor(); });
+  });
+  connect(toolbar_, &Toolbar::clearRequested, this, [this] {
+    RunToolbarCommand(ToolbarCommand::Clear, [this] { transmitSide_->Loader().ClearTransmit(); });
+  });
+  connect(toolbar_, &Toolbar::setupRequested, this,
+          [this] { RunToolbarCommand(ToolbarCommand::Setup, [this] { panel_->EditMachine(); }); });
+  connect(toolbar_, &Toolbar::menuRequested, this, [this] {
+    RunToolbarCommand(ToolbarCommand::Menu, [this] {
+      if (menu_->IsOpen()) {
+        menu_->Close();
+      } else {
+        menu_->ShowMachineMenu();
+      }
+    });
+  });
+  connect(toolbar_, &Toolbar::receiveRequested, this, [this] {
+    RunToolbarCommand(ToolbarCommand::Receive, [this] { receiveSide_->Receive().StartReceive(); });
+  });
+}
+
+void MainWindow::RunToolbarCommand(ToolbarCommand command, const std::function<void()>& run) {
+  const ToolbarState state{transmit_->TransferRunning(), machines_.HasCurrentMachine(),
+                           s_.serialPort.IsOpen()};
+  if (ToolbarCommandAllowed(command, state)) run();
 }
 
 void MainWindow::Load() {
@@ -116,14 +172,6 @@ void MainWindow::Load() {
     port->SetInHighLimit(2048);
     port->SetInLimit(256);
   }
-
-  tmrRX_ = TheClock().CreateTicker(kReceiveTimerMs, [this] {
-    if (receiveTick_) receiveTick_();
-  });
-  tmrRX_->SetEnabled(false);
-  timer2_ =
-      TheClock().CreateTicker(kInputGuardMs, [this] { FlushOverflowingInput(s_.serialPort); });
-  timer2_->SetEnabled(true);
 }
 
 void MainWindow::ShowCentred() {

@@ -12,14 +12,20 @@
 #include "config/MachineTable.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsStore.h"
+#include "panel/MachineMenu.h"
+#include "panel/MachineMenuCommands.h"
 #include "panel/MachinePanel.h"
 #include "panel/MachinePanelDisplay.h"
+#include "panel/ProgramOpener.h"
 #include "panel/SetupLauncher.h"
 #include "panel/UpperPanel.h"
+#include "receive/ReceiveSide.h"
 #include "serial/PortControl.h"
 #include "shell/PaneLayout.h"
 #include "shell/Toolbar.h"
+#include "shell/ToolbarRules.h"
 #include "transmit/TransmitPane.h"
+#include "transmit/TransmitSide.h"
 
 namespace quorva {
 
@@ -64,10 +70,12 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   UpperPanel* Upper() const { return upper_; }
   TransmitPane* Transmit() const { return transmit_; }
   Toolbar* Tools() const { return toolbar_; }
-  Ticker& Timer2() { return *timer2_; }
-  Ticker& ReceiveTimer() { return *tmrRX_; }
+  Ticker& Timer2() { return transmitSide_->InputGuard(); }
+  Ticker& ReceiveTimer() { return receiveSide_->Receive().ReceiveTimer(); }
+  TransmitSide& Transmitting() { return *transmitSide_; }
+  ReceiveSide& Receiving() { return *receiveSide_; }
+  MachineMenu* Menu() const { return menu_; }
   // What each tick of the receive timer does (receiving and the port scan set it).
-  void SetReceiveTick(std::function<void()> tick) { receiveTick_ = std::move(tick); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -79,6 +87,9 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   void CreateRegions();
   void StackRegions();
   void ConnectRegions();
+  void ConnectCommands();
+  // Runs a toolbar command when the state of the program allows it.
+  void RunToolbarCommand(ToolbarCommand command, const std::function<void()>& run);
   void Load();
   // The window's outer height in layout units; its resize rules run.
   void ChangeHeight(int height);
@@ -112,9 +123,11 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   std::unique_ptr<PortControl> port_;
   std::unique_ptr<MachinePanelDisplay> display_;
   std::unique_ptr<MachinePanel> panel_;
-  std::unique_ptr<Ticker> timer2_;
-  std::unique_ptr<Ticker> tmrRX_;
-  std::function<void()> receiveTick_;
+  std::unique_ptr<TransmitSide> transmitSide_;
+  std::unique_ptr<ReceiveSide> receiveSide_;
+  std::unique_ptr<ProgramOpener> opener_;
+  std::unique_ptr<MachineMenuCommands> menuCommands_;
+  MachineMenu* menu_ = nullptr;
 };
 
 }  // namespace quorva

@@ -92,7 +92,7 @@ void ProgramLoader::LoadQueuedFile(int machine) {
 
   QFile probe(path);
   if (!probe.open(QIODevice::ReadOnly)) {
-    ReportUnreadable(path, probe.errorString());
+    ReportUnreadable(machine, path, probe.errorString());
     return;
   }
   const QByteArray head = probe.read(kBinaryProbeBytes);
@@ -100,7 +100,7 @@ void ProgramLoader::LoadQueuedFile(int machine) {
   const qint64 size = probe.size();
   probe.close();
   if (readFailed) {
-    ReportUnreadable(path, probe.errorString());
+    ReportUnreadable(machine, path, probe.errorString());
     return;
   }
 
@@ -132,7 +132,7 @@ qint64 ProgramLoader::LoadTextFile(int machine, const QString& path, bool large)
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    ReportUnreadable(path, file.errorString());
+    ReportUnreadable(machine, path, file.errorString());
     return -1;
   }
   LineReader reader(file);
@@ -162,7 +162,7 @@ qint64 ProgramLoader::LoadTextFile(int machine, const QString& path, bool large)
   }
   if (reader.Failed()) {
     buffer.SetText(QString());
-    ReportUnreadable(path, reader.Error());
+    ReportUnreadable(machine, path, reader.Error());
     return -1;
   }
   buffer.AppendText(gathered);
@@ -176,7 +176,7 @@ qint64 ProgramLoader::LoadBinaryFile(int machine, const QString& path) {
   buffer.SetText(QStringLiteral("\t"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    ReportUnreadable(path, file.errorString());
+    ReportUnreadable(machine, path, file.errorString());
     return -1;
   }
   qint64 done = 0;
@@ -195,7 +195,7 @@ qint64 ProgramLoader::LoadBinaryFile(int machine, const QString& path) {
   }
   if (file.error() != QFileDevice::NoError) {
     buffer.SetText(QString());
-    ReportUnreadable(path, file.errorString());
+    ReportUnreadable(machine, path, file.errorString());
     return -1;
   }
   view_.PreparingCaption().SetText(QStringLiteral("Loaded Binary: %1 bytes").arg(file.size()));
@@ -221,7 +221,9 @@ void ProgramLoader::EndLoad() {
   loadingFile_ = false;
 }
 
-void ProgramLoader::ReportUnreadable(const QString& path, const QString& reason) {
+void ProgramLoader::ReportUnreadable(int machine, const QString& path, const QString& reason) {
+  // The buffer stays empty, and the path box names no file it does not hold.
+  view_.FileNameBox(machine).SetText(QString());
   EndLoad();
   dialogs_.ShowMessage(kProgramTitle,
                        QStringLiteral("The file \"%1\" could not be loaded: %2")

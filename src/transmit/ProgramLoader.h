@@ -43,7 +43,7 @@ class ProgramLoader {
   qint64 LoadTextFile(int machine, const QString& path, bool large);
   void MoveBar();
   void EndLoad();
-  void ReportUnreadable(const QString& path, const QString& reason);
+  void ReportUnreadable(int machine, const QString& path, const QString& reason);
 
   const MachineTable& machines_;
   TransmitView& view_;

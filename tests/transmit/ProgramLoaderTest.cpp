@@ -170,6 +170,7 @@ TEST_F(ProgramLoaderTest, AFileThatCannotBeReadIsReportedAndNothingStaysHalfDone
   EXPECT_TRUE(dialogs.shown[0].text.contains("gone.nc"));
   EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
   EXPECT_TRUE(view.buffers[1].text.isEmpty());
+  EXPECT_TRUE(view.fileNames[1].text.isEmpty());
   EXPECT_FALSE(loader.LoadingFile());
   EXPECT_FALSE(view.preparing.visible);
   EXPECT_FALSE(view.busy);
