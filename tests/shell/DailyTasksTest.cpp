@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include "common/LayoutUnits.h"
+#include "receive/ReceiveEditorWindow.h"
+#include "shell/MainWindow.h"
+#include "sim/SimHub.h"
+#include "sim/SimSerialPort.h"
+#include "support/MainWindowHarness.h"
+#include "support/ScriptedDialogs.h"
+
+namespace quorva {
+namespace {
+
+// A new operator's day on the real main window, in virtual time, with a control at 1200 bit/s
+// 7E1 (the new-machine settings) cabled to COM1: add a machine, open a program, send it, receive
+// one and move it into the transmit buffer.
+class DailyTasksTest : public testing::Test {
+ protected:
+  sim::SimClock clock;
+  ClockScope scope{clock};
+  sim::SimHub hub{clock};
+  sim::VirtualCnc& cnc = hub.Connect(0, sim::Framing::Of("1200 7E1")).Cnc();
+  sim::SimSerialPort port{hub};
+  std::array<std::unique_ptr<sim::SimSerialPort>, 6> scans;
+  ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+  std::unique_ptr<MainWindow> window;
+
+  void SetUp() override {
+    clock.SetProcessesEvents(true);
+    std::vector<SerialComponent*> scanPorts;
+    for (auto& scan : scans) {
+      scan = std::make_unique<sim::SimSerialPort>(hub);
+      scanPorts.push_back(scan.get());
+    }
+    window = std::make_unique<MainWindow>(
+        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [] {}});
+    window->ShowCentred();
+    QApplication::setActiveWindow(window.get());
+  }
+  void TearDown() override { window.reset(); }
+
+  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
+  void RightClick(int machine) const {
+    const QPoint at(7, 5);
+    QTest::mouseRelease(Icons()->Icon(machine), Qt::RightButton, {}, at);
+    QTest::mouseClick(Icons()->Icon(machine), Qt::RightButton, {}, at);
+  }
+  void Choose(const QString& caption) const {
+    for (int i = 0; i < MachineMenu::kItemCount; ++i) {
+      if (window->Menu()->Item(i)->text() == caption) {
+        QTest::mouseClick(window->Menu()->Item(i), Qt::LeftButton);
+      }
+    }
+  }
+};
+
+TEST_F(DailyTasksTest, AddOpenSendReceiveAndEnqueue) {
+  QTest::mouseDClick(Icons()->AddMachineIcon(), Qt::LeftButton);
+  ASSERT_EQ(window->Machines().MachineCount(), 1);
+  QTest::mouseClick(Icons()->Icon(1), Qt::LeftButton);
+  ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
+
+  const QString path = QDir(dir.path()).filePath("PART1.NC");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n");
+  file.close();
+  dialogs.files = {path};
+  dialogs.answers = {Answer::Yes};  // the folder becomes the machine's default
+  RightClick(1);
+  Choose("Open");
+  TransmitPane* pane = window->Transmit();
+  ASSERT_EQ(pane->Queue(1)->count(), 1);
+  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), "%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n");
+  EXPECT_EQ(window->Machines().Machine(1)[Field::MCFOLDER], dir.path());
+
+  QTest::mouseClick(pane->SendButton(), Qt::LeftButton);
+  const QByteArray nuls(50, '\0');
+  EXPECT_EQ(cnc.ReceivedBytes(), nuls + "%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n\r\n" + nuls);
+  EXPECT_EQ(pane->Percent()->text(), "100%");
+  EXPECT_FALSE(pane->StopButton()->isVisible());
+
+  // Receive CNC Data: the control punches a program, the editor shows it, Enqueue moves it.
+  const QByteArray punched = "%\r\nO0002\r\nN10 G1 X1\r\nM30\r\n%\r\n";
+  QString arrived;
+  OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
+    cnc.Punch(punched);
+    auto* pump = new QTimer(editor);
+    QObject::connect(pump, &QTimer::timeout, editor, [&, editor, pump] {
+      // Nothing else lets virtual time pass while the modal window waits for the operator.
+      clock.Idle();
+      arrived = editor->TextArea().Text();
+      if (arrived == QString::fromLatin1(punched) || clock.Elapsed() > sim::Milliseconds(60'000)) {
+        pump->stop();
+        emit editor->enqueueRequested();
+      }
+    });
+    pump->start(0);
+  });
+  QTest::mouseClick(window->Tools()->Picture(3), Qt::LeftButton);
+  EXPECT_EQ(arrived, QString::fromLatin1(punched));
+  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), QString::fromLatin1(punched));
+  EXPECT_EQ(pane->FileName(1)->text(), "Unknown File/Data");
+  EXPECT_FALSE(window->ReceiveTimer().IsEnabled());
+  EXPECT_TRUE(port.IsOpen()) << "the machine's port again after the receive";
+}
+
+}  // namespace
+}  // namespace quorva
