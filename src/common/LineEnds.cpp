@@ -2,54 +2,37 @@
 
 namespace quorva {
 
-namespace {
-constexpr char16_t kLineSeparator = kDisplayedLoneLf;
-constexpr char16_t kParagraphSeparator = 0x2029;
-constexpr char16_t kCarriageReturnSymbol = kDisplayedLoneCr;
-}  // namespace
-
-QString ToDisplayText(const QString& text) {
-  QString display;
-  display.reserve(text.size());
+SplitText SplitAtLineEnds(const QString& text) {
+  SplitText split;
+  split.lines.reserve(text.size());
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text[i];
     if (c == u'\r') {
-      if (i + 1 < n && text[i + 1] == u'\n') {
-        display += u'\n';
-        ++i;
-      } else {
-        display += QChar(kCarriageReturnSymbol);
-      }
+      const bool pair = i + 1 < n && text[i + 1] == u'\n';
+      split.ends.push_back(pair ? LineEnd::CrLf : LineEnd::Cr);
+      split.lines += u'\n';
+      if (pair) ++i;
     } else if (c == u'\n') {
-      display += QChar(kLineSeparator);
+      split.ends.push_back(LineEnd::Lf);
+      split.lines += u'\n';
     } else {
-      display += c;
+      split.lines += c;
     }
   }
-  return display;
+  return split;
 }
 
-QString FromDisplayText(const QString& display) {
-  QString text;
-  text.reserve(display.size() + display.size() / 16);
-  for (const QChar c : display) {
-    switch (c.unicode()) {
-      case u'\n':
-      case kParagraphSeparator:
-        text += u"\r\n";
-        break;
-      case kLineSeparator:
-        text += u'\n';
-        break;
-      case kCarriageReturnSymbol:
-        text += u'\r';
-        break;
-      default:
-        text += c;
-    }
+QString LineEndText(LineEnd end) {
+  switch (end) {
+    case LineEnd::Lf:
+      return QStringLiteral("\n");
+    case LineEnd::Cr:
+      return QStringLiteral("\r");
+    case LineEnd::CrLf:
+      break;
   }
-  return text;
+  return QStringLiteral("\r\n");
 }
 
 }  // namespace quorva

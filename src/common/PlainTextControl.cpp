@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 
 #include "common/LineEnds.h"
@@ -26,9 +27,41 @@ class WithoutUndo {
   QTextDocument* document_;
 };
 
+// The line end that ends a line of the widget, kept in the line's user state. A line the operator
+// made with Enter has none of its own: that is a CR LF, as a PC editor writes it.
+LineEnd EndOf(const QTextBlock& line) {
+  switch (line.userState()) {
+    case static_cast<int>(LineEnd::Lf):
+      return LineEnd::Lf;
+    case static_cast<int>(LineEnd::Cr):
+      return LineEnd::Cr;
+    default:
+      return LineEnd::CrLf;
+  }
+}
+
+void SetEnd(QTextBlock line, LineEnd end) {
+  line.setUserState(static_cast<int>(end));
+}
+
+// Gives the lines from first on the line ends of the inserted text, and the line after them the
+// end that stood after the replaced text.
+void MarkEnds(QTextBlock first, const std::vector<LineEnd>& ends, LineEnd after) {
+  QTextBlock line = first;
+  for (const LineEnd end : ends) {
+    if (!line.isValid()) return;
+    SetEnd(line, end);
+    line = line.next();
+  }
+  if (line.isValid()) SetEnd(line, after);
+}
+
 }  // namespace
 
-PlainTextControl::PlainTextControl(QPlainTextEdit* edit) : edit_(edit) {}
+PlainTextControl::PlainTextControl(QPlainTextEdit* edit) : edit_(edit) {
+  QObject::connect(edit_->document(), &QTextDocument::contentsChanged, flushContext_.get(),
+                   [this] { extraValid_ = false; });
+}
 
 bool PlainTextControl::IsVisible() const {
   return !edit_->isHidden();
@@ -39,24 +72,47 @@ void PlainTextControl::SetVisible(bool visible) {
 }
 
 QString PlainTextControl::Text() const {
-  // toPlainText would turn line separators into LF and no-break spaces into spaces.
-  return FromDisplayText(edit_->document()->toRawText());
+  Flush();
+  const QTextDocument* document = edit_->document();
+  QString text;
+  text.reserve(document->characterCount() + document->blockCount());
+  for (QTextBlock line = document->begin(); line.isValid(); line = line.next()) {
+    text += line.text();
+    if (line.next().isValid()) text += LineEndText(EndOf(line));
+  }
+  return text;
 }
 
 void PlainTextControl::SetText(const QString& text) {
+  // What was still to be appended goes with the text it was appended to.
+  pending_.clear();
   // The widget takes the whole text as one piece; it also starts a fresh undo history.
-  edit_->setPlainText(ToDisplayText(text));
+  const SplitText split = SplitAtLineEnds(text);
+  edit_->setPlainText(split.lines);
+  MarkEnds(edit_->document()->begin(), split.ends, LineEnd::CrLf);
+  extraValid_ = false;
 }
 
 void PlainTextControl::AppendText(const QString& text) {
+  if (text.isEmpty()) return;
+  pending_ += text;
+  if (flushQueued_) return;
+  flushQueued_ = true;
+  QTimer::singleShot(0, flushContext_.get(), [this] { Flush(); });
+}
+
+void PlainTextControl::Flush() const {
+  flushQueued_ = false;
+  if (pending_.isEmpty()) return;
+  QString text;
+  text.swap(pending_);
   const QTextCursor caret = edit_->textCursor();
   const bool caretAtEnd = !caret.hasSelection() && caret.atEnd();
   QTextCursor cursor(edit_->document());
   cursor.movePosition(QTextCursor::End);
-  Replace(cursor, text);
+  const_cast<PlainTextControl*>(this)->Replace(cursor, text);
   if (caretAtEnd) {
-    // The caret has moved on with the new text: only the view still has to follow. A receive
-    // appends line by line, and this costs a fraction of placing the caret anew.
+    // The caret has moved on with the new text: only the view still has to follow.
     QScrollBar* bar = edit_->verticalScrollBar();
     bar->setValue(bar->maximum());
   } else {
@@ -73,12 +129,14 @@ void PlainTextControl::SetReadOnly(bool readOnly) {
 }
 
 void PlainTextControl::SetCaret(qsizetype position) {
+  Flush();
   QTextCursor cursor = edit_->textCursor();
   cursor.setPosition(WidgetPosition(position));
   edit_->setTextCursor(cursor);
 }
 
 void PlainTextControl::Select(qsizetype start, qsizetype length) {
+  Flush();
   QTextCursor cursor = edit_->textCursor();
   cursor.setPosition(WidgetPosition(start));
   cursor.setPosition(WidgetPosition(start + std::max<qsizetype>(length, 0)),
@@ -87,81 +145,110 @@ void PlainTextControl::Select(qsizetype start, qsizetype length) {
 }
 
 void PlainTextControl::InsertAtCaret(const QString& text) {
+  Flush();
   QTextCursor cursor = edit_->textCursor();
   Replace(cursor, text);
   edit_->setTextCursor(cursor);
 }
 
 qsizetype PlainTextControl::Caret() const {
+  Flush();
   return RawPosition(edit_->textCursor().position());
 }
 
 qsizetype PlainTextControl::SelectionStart() const {
+  Flush();
   return RawPosition(edit_->textCursor().selectionStart());
 }
 
 qsizetype PlainTextControl::SelectionLength() const {
+  Flush();
   const QTextCursor cursor = edit_->textCursor();
   return RawPosition(cursor.selectionEnd()) - RawPosition(cursor.selectionStart());
 }
 
 qsizetype PlainTextControl::Length() const {
-  // Every break between two lines of the widget is a CR LF: one character more.
+  Flush();
+  const QTextBlock last = edit_->document()->lastBlock();
+  return last.position() + ExtraBefore().back() + last.length() - 1;
+}
+
+const std::vector<qsizetype>& PlainTextControl::ExtraBefore() const {
+  if (extraValid_) return extraBefore_;
   const QTextDocument* document = edit_->document();
-  return document->characterCount() - 1 + document->blockCount() - 1;
+  extraBefore_.assign(static_cast<std::size_t>(document->blockCount()), 0);
+  qsizetype extra = 0;
+  std::size_t n = 0;
+  for (QTextBlock line = document->begin(); line.isValid(); line = line.next(), ++n) {
+    extraBefore_[n] = extra;
+    if (EndOf(line) == LineEnd::CrLf) ++extra;
+  }
+  extraValid_ = true;
+  return extraBefore_;
 }
 
 int PlainTextControl::WidgetPosition(qsizetype raw) const {
+  Flush();
   if (raw <= 0) return 0;
   const QTextDocument* document = edit_->document();
-  // Line n starts n raw characters after its widget position: one for each break before it.
+  const std::vector<qsizetype>& extra = ExtraBefore();
+  const auto rawStart = [&](int line) {
+    return document->findBlockByNumber(line).position() + extra[static_cast<std::size_t>(line)];
+  };
   int low = 0;
   int high = document->blockCount() - 1;
   while (low < high) {
     const int middle = (low + high + 1) / 2;
-    if (document->findBlockByNumber(middle).position() + middle <= raw) {
+    if (rawStart(middle) <= raw) {
       low = middle;
     } else {
       high = middle - 1;
     }
   }
   const QTextBlock line = document->findBlockByNumber(low);
-  const qsizetype offset = std::min<qsizetype>(raw - line.position() - low, line.length() - 1);
+  // A position between the CR and the LF of a pair lands at the end of the line.
+  const qsizetype offset = std::min<qsizetype>(raw - rawStart(low), line.length() - 1);
   return line.position() + static_cast<int>(offset);
 }
 
 qsizetype PlainTextControl::RawPosition(int widget) const {
-  return widget + edit_->document()->findBlock(widget).blockNumber();
+  Flush();
+  const QTextBlock line = edit_->document()->findBlock(widget);
+  return widget + ExtraBefore()[static_cast<std::size_t>(std::max(line.blockNumber(), 0))];
 }
 
 void PlainTextControl::Replace(QTextCursor& cursor, const QString& text) {
-  const QTextDocument* document = edit_->document();
-  int start = cursor.selectionStart();
-  int end = cursor.selectionEnd();
-  const bool crBefore = start > 0 && document->characterAt(start - 1) == kDisplayedLoneCr;
-  const bool lfAfter = document->characterAt(end) == kDisplayedLoneLf;
-  const bool joinBefore = crBefore && (text.startsWith(u'\n') || (text.isEmpty() && lfAfter));
-  const bool joinAfter = lfAfter && (text.endsWith(u'\r') || (text.isEmpty() && crBefore));
-
-  QString raw;
-  raw.reserve(text.size() + 2);
-  if (joinBefore) {
-    --start;
-    raw += u'\r';
+  QTextDocument* document = edit_->document();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  const QTextBlock startLine = document->findBlock(start);
+  const QTextBlock endLine = document->findBlock(end);
+  QString raw = text;
+  // A CR that ended the line before and an LF that begins the new text are one CR LF.
+  const QTextBlock before = startLine.previous();
+  if (start == startLine.position() && before.isValid() && EndOf(before) == LineEnd::Cr &&
+      raw.startsWith(u'\n')) {
+    SetEnd(before, LineEnd::CrLf);
+    raw.remove(0, 1);
   }
-  raw += text;
-  if (joinAfter) {
-    ++end;
-    raw += u'\n';
+  // Likewise a CR that ends the new text and an LF that ended the line it goes into.
+  LineEnd after = EndOf(endLine);
+  const bool atLineEnd = end == endLine.position() + endLine.length() - 1;
+  if (atLineEnd && endLine.next().isValid() && after == LineEnd::Lf && raw.endsWith(u'\r')) {
+    after = LineEnd::CrLf;
+    raw.chop(1);
   }
+  const SplitText split = SplitAtLineEnds(raw);
+  const WithoutUndo quiet(document);
   cursor.setPosition(start);
   cursor.setPosition(end, QTextCursor::KeepAnchor);
-  const WithoutUndo quiet(edit_->document());
-  if (raw.isEmpty()) {
+  if (split.lines.isEmpty()) {
     cursor.removeSelectedText();
   } else {
-    cursor.insertText(ToDisplayText(raw));
+    cursor.insertText(split.lines);
   }
+  MarkEnds(document->findBlock(start), split.ends, after);
+  extraValid_ = false;
 }
 
 }  // namespace quorva

@@ -1,20 +1,26 @@
 #pragma once
 
+#include <QObject>
 #include <QPlainTextEdit>
+#include <QString>
 #include <QTextCursor>
+#include <memory>
+#include <vector>
 
 #include "common/Controls.h"
 
 namespace quorva {
 
 // A plain text box holding program text. The widget knows one kind of line break, the program
-// three (CR LF, lone LF, lone CR): text goes in and comes out through ToDisplayText and
-// FromDisplayText, so every byte survives the trip. Positions given to and taken from this
-// control count raw characters, where a CR LF is two characters but one break in the widget.
-// Changes made through it are not the operator's edits and cannot be undone with Ctrl+Z.
+// three (CR LF, lone LF, lone CR): every line end is a line of the widget, and each line keeps
+// which of the three ended it, so every byte survives the trip. Positions given to and taken
+// from this control count raw characters, where a CR LF is two characters but one break in the
+// widget. Changes made through it are not the operator's edits and cannot be undone with Ctrl+Z.
 class PlainTextControl : public TextControl {
  public:
   explicit PlainTextControl(QPlainTextEdit* edit);
+  PlainTextControl(const PlainTextControl&) = delete;
+  PlainTextControl& operator=(const PlainTextControl&) = delete;
 
   QPlainTextEdit* Widget() const { return edit_; }
 
@@ -23,7 +29,10 @@ class PlainTextControl : public TextControl {
   QString Text() const override;
   // The caret goes to the start.
   void SetText(const QString& text) override;
-  // The caret goes to the end, after the new text, and the view follows it there.
+  // The caret goes to the end, after the new text, and the view follows it there. The widget
+  // takes appended text when window events next run, in one piece however many lines came
+  // meanwhile (a receive appends line by line, and laying out every line on its own would be
+  // slower than the line); everything read through this control includes it at once.
   void AppendText(const QString& text) override;
   bool IsReadOnly() const override;
   void SetReadOnly(bool readOnly) override;
@@ -47,8 +56,20 @@ class PlainTextControl : public TextControl {
   // Replaces the cursor's selection with raw text, joining a CR left before it or an LF left
   // after it with the new text into one line break, as the raw text reads.
   void Replace(QTextCursor& cursor, const QString& text);
+  // Raw characters before each line of the widget beyond its widget position: one for every
+  // CR LF above it. Worked out again after any change.
+  const std::vector<qsizetype>& ExtraBefore() const;
+
+  // Hands text appended since the last time to the widget.
+  void Flush() const;
 
   QPlainTextEdit* edit_;
+  mutable QString pending_;
+  mutable std::vector<qsizetype> extraBefore_;
+  mutable bool extraValid_ = false;
+  mutable bool flushQueued_ = false;
+  // The owner of the queued hand-over: it goes with the control.
+  std::unique_ptr<QObject> flushContext_ = std::make_unique<QObject>();
 };
 
 }  // namespace quorva

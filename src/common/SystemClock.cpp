@@ -12,8 +12,9 @@ namespace quorva {
 namespace {
 
 // Long loops yield once per character or byte; handing them to the event loop each time would
-// cost more than the work itself. Events still run within a fraction of a millisecond.
-constexpr qint64 kYieldSpacingNs = 200'000;
+// cost more than the work itself, and the windows would repaint after every character. Events
+// still run within two milliseconds, far quicker than an operator can tell.
+constexpr qint64 kYieldSpacingNs = 2'000'000;
 
 // The longest a wait-loop pass blocks when nothing happens. What a waiting loop watches is
 // announced by an event (input arriving, the port's own poll while it has output queued, a click),

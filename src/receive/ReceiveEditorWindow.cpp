@@ -234,7 +234,7 @@ void ReceiveEditorWindow::CreateTextArea() {
   font.setPointSizeF(9.75);
   text_->setFont(font);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  textControl_ = PlainTextControl(text_);
+  textControl_ = std::make_unique<PlainTextControl>(text_);
 }
 
 void ReceiveEditorWindow::CreateBand() {
@@ -430,7 +430,7 @@ void ReceiveEditorWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ReceiveEditorWindow::Unload() {
-  textControl_.SetText(QString());
+  textControl_->SetText(QString());
   fileName_->clear();
   machineName_->clear();
   SetBandVisible(false);

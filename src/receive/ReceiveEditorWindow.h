@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <array>
+#include <memory>
 
 #include "common/PictureBox.h"
 #include "common/PlainTextControl.h"
@@ -44,7 +45,7 @@ class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   int Width() const override;
 
   TextControl& FileNameBox() override { return fileNameControl_; }
-  TextControl& TextArea() override { return textControl_; }
+  TextControl& TextArea() override { return *textControl_; }
   LabelControl& MachineName() override { return machineNameControl_; }
   void SetAddressEnabled(bool enabled) override;
   void SetBusyCursor(bool busy) override;
@@ -65,7 +66,7 @@ class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   void SetBandLeft(int picture, int left) override;
 
   // The text area as the program sees it, positions in raw characters.
-  PlainTextControl& Text() { return textControl_; }
+  PlainTextControl& Text() { return *textControl_; }
   // The read-only texts of the two notes.
   QString OverflowNoteText() const;
   QString ScanNoteText() const;
@@ -127,7 +128,7 @@ class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   std::array<PictureBox*, 5> pictures_{};
 
   LineEditControl fileNameControl_{nullptr};
-  PlainTextControl textControl_{nullptr};
+  std::unique_ptr<PlainTextControl> textControl_;
   LineEditControl machineNameControl_{nullptr};
   WidgetControl overflowNoteControl_{nullptr};
   WidgetControl scanNoteControl_{nullptr};

@@ -185,6 +185,7 @@ qint64 ProgramLoader::LoadBinaryFile(int machine, const QString& path) {
     const QByteArray piece = file.read(kBinaryPieceBytes);
     if (piece.isEmpty()) break;
     QString listing;
+    listing.reserve(piece.size() * 3 + piece.size() / 8 + 1);
     for (qsizetype at = 0; at < piece.size(); at += kBytesPerBinaryStep) {
       AppendHexListing(listing, piece.mid(at, kBytesPerBinaryStep), done);
       MoveBar();

@@ -16,7 +16,6 @@ bool IsHexListing(const QString& text) {
 
 void AppendHexListing(QString& listing, const QByteArray& bytes, qint64& bytesDone) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  listing.reserve(listing.size() + bytes.size() * 3 + bytes.size() / 8 + 1);
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     listing += QChar(kDigits[b >> 4]);

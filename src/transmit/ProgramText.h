@@ -17,7 +17,8 @@ bool IsHexListing(const QString& text);
 
 // Appends the hex listing of bytes to listing: two upper-case hex digits per byte followed by a
 // Tab, or by LF and Tab after every eighth byte of the file. bytesDone counts the file's bytes
-// listed so far and carries the group of eight across pieces.
+// listed so far and carries the group of eight across pieces. Callers that append many small
+// pieces reserve the room once: the listing is three to four characters a byte.
 void AppendHexListing(QString& listing, const QByteArray& bytes, qint64& bytesDone);
 
 // The text with its leading and trailing spaces removed (Tabs and line ends stay).

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "common/LineEnds.h"
 #include "common/PlainTextControl.h"
 #include "support/QtPrinters.h"
 
@@ -30,6 +31,11 @@ const Program kPrograms[] = {
     {"empty", QString()},
 };
 
+// Every line end, of whichever kind, is one line break in the widget.
+int LineEnds(const QString& text) {
+  return static_cast<int>(SplitAtLineEnds(text).ends.size());
+}
+
 class PlainTextControlTest : public testing::Test {
  protected:
   QPlainTextEdit edit;
@@ -42,8 +48,7 @@ TEST_F(PlainTextControlTest, KeepsEveryByteAndLineEnd) {
     text.SetText(program.text);
     EXPECT_EQ(text.Text(), program.text);
     EXPECT_EQ(text.Length(), program.text.size());
-    // Each CR LF is one line break in the widget; lone LF and CR stay within their line.
-    EXPECT_EQ(edit.blockCount(), program.text.count(QStringLiteral("\r\n")) + 1);
+    EXPECT_EQ(edit.blockCount(), LineEnds(program.text) + 1);
   }
 }
 
@@ -56,7 +61,7 @@ TEST_F(PlainTextControlTest, AppendedInTwoPiecesAtAnyPoint) {
       text.AppendText(program.text.mid(split));
       ASSERT_EQ(text.Text(), program.text) << "split at " << split;
       // A CR LF split between two pieces still shows as one line break.
-      ASSERT_EQ(edit.blockCount(), program.text.count(QStringLiteral("\r\n")) + 1);
+      ASSERT_EQ(edit.blockCount(), LineEnds(program.text) + 1);
       ASSERT_EQ(text.Caret(), program.text.size());
     }
   }
@@ -67,7 +72,7 @@ TEST_F(PlainTextControlTest, ScanSampleInsertedCharacterByCharacter) {
   text.SetText(QString());
   for (const QChar c : sample) text.InsertAtCaret(QString(c));
   EXPECT_EQ(text.Text(), sample);
-  EXPECT_EQ(edit.blockCount(), 3);
+  EXPECT_EQ(edit.blockCount(), LineEnds(sample) + 1);
 }
 
 // A CR LF pair is two raw characters but one place in the widget; a position between its two

@@ -419,7 +419,8 @@ TEST_F(ReceiveWindowTest, ReceivedProgramArrivesByteForByte) {
 TEST_F(ReceiveWindowTest, ClosingBetweenTwoCharactersEndsTheReceive) {
   SelectMachine();
   QByteArray program;
-  for (int n = 1; n <= 2000; ++n) program += "N" + QByteArray::number(n * 10) + " G1 X5\r\n";
+  // Long enough that the close lands in the middle of it, however fast the machine.
+  for (int n = 1; n <= 40000; ++n) program += "N" + QByteArray::number(n * 10) + " G1 X5\r\n";
   port.chunks = {program};
   QString shownAtClose;
   int lateChanges = 0;

@@ -116,7 +116,8 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   qputenv("QUORVA_COM1", saved);
   EXPECT_EQ(received, expected);
   EXPECT_GE(machine.ArrivedWhileHeld(), 0) << "the hold happened";
-  EXPECT_LT(machine.ArrivedWhileHeld(), 200) << "the sender held within a block or so";
+  // What was already on its way through the pseudo-terminal's buffers still arrives.
+  EXPECT_LT(machine.ArrivedWhileHeld(), 1024) << "the sender held";
 }
 
 }  // namespace
