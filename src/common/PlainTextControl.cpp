@@ -58,7 +58,8 @@ void MarkEnds(QTextBlock first, const std::vector<LineEnd>& ends, LineEnd after)
 
 }  // namespace
 
-PlainTextControl::PlainTextControl(QPlainTextEdit* edit) : edit_(edit) {
+PlainTextControl::PlainTextControl(QPlainTextEdit* edit)
+    : edit_(edit), readOnly_(edit->isReadOnly()) {
   QObject::connect(edit_->document(), &QTextDocument::contentsChanged, flushContext_.get(),
                    [this] { extraValid_ = false; });
 }
@@ -73,6 +74,10 @@ void PlainTextControl::SetVisible(bool visible) {
 
 QString PlainTextControl::Text() const {
   Flush();
+  return listing_ != nullptr ? listing_->Text() : BoxText();
+}
+
+QString PlainTextControl::BoxText() const {
   const QTextDocument* document = edit_->document();
   QString text;
   text.reserve(document->characterCount() + document->blockCount());
@@ -86,6 +91,11 @@ QString PlainTextControl::Text() const {
 void PlainTextControl::SetText(const QString& text) {
   // What was still to be appended goes with the text it was appended to.
   pending_.clear();
+  if (readOnly_ && text.size() > kListingCharacters) {
+    ShowListing(text);
+    return;
+  }
+  LeaveListing();
   // The widget takes the whole text as one piece; it also starts a fresh undo history.
   const SplitText split = SplitAtLineEnds(text);
   edit_->setPlainText(split.lines);
@@ -106,6 +116,16 @@ void PlainTextControl::Flush() const {
   if (pending_.isEmpty()) return;
   QString text;
   text.swap(pending_);
+  if (listing_ != nullptr) {
+    listing_->Append(text);
+    listing_->SetCaret(listing_->Text().size());
+    return;
+  }
+  if (readOnly_ && edit_->document()->characterCount() + text.size() > kListingCharacters) {
+    ShowListing(BoxText() + text);
+    listing_->SetCaret(listing_->Text().size());
+    return;
+  }
   const QTextCursor caret = edit_->textCursor();
   const bool caretAtEnd = !caret.hasSelection() && caret.atEnd();
   QTextCursor cursor(edit_->document());
@@ -120,23 +140,54 @@ void PlainTextControl::Flush() const {
   }
 }
 
+void PlainTextControl::ShowListing(const QString& text) const {
+  if (listing_ == nullptr) listing_ = new ListingView(edit_);
+  listing_->SetText(text);
+  // The box itself holds nothing meanwhile and takes no typing.
+  edit_->clear();
+  edit_->setReadOnly(true);
+  extraValid_ = false;
+  listing_->show();
+  listing_->raise();
+}
+
+void PlainTextControl::LeaveListing() const {
+  if (listing_ == nullptr) return;
+  delete listing_;
+  listing_ = nullptr;
+  edit_->setReadOnly(readOnly_);
+}
+
+void PlainTextControl::EditableAgain() const {
+  Flush();
+  if (listing_ == nullptr || readOnly_) return;
+  const QString text = listing_->Text();
+  LeaveListing();
+  const_cast<PlainTextControl*>(this)->SetText(text);
+}
+
 bool PlainTextControl::IsReadOnly() const {
-  return edit_->isReadOnly();
+  return readOnly_;
 }
 
 void PlainTextControl::SetReadOnly(bool readOnly) {
-  edit_->setReadOnly(readOnly);
+  readOnly_ = readOnly;
+  // A listing made editable is put back into the box only when something is done with it: a
+  // load makes the buffer editable and then empties it at once.
+  if (listing_ == nullptr) edit_->setReadOnly(readOnly);
 }
 
 void PlainTextControl::SetCaret(qsizetype position) {
-  Flush();
+  EditableAgain();
+  if (listing_ != nullptr) return listing_->SetCaret(position);
   QTextCursor cursor = edit_->textCursor();
   cursor.setPosition(WidgetPosition(position));
   edit_->setTextCursor(cursor);
 }
 
 void PlainTextControl::Select(qsizetype start, qsizetype length) {
-  Flush();
+  EditableAgain();
+  if (listing_ != nullptr) return listing_->SetCaret(start);
   QTextCursor cursor = edit_->textCursor();
   cursor.setPosition(WidgetPosition(start));
   cursor.setPosition(WidgetPosition(start + std::max<qsizetype>(length, 0)),
@@ -145,7 +196,16 @@ void PlainTextControl::Select(qsizetype start, qsizetype length) {
 }
 
 void PlainTextControl::InsertAtCaret(const QString& text) {
-  Flush();
+  EditableAgain();
+  if (listing_ != nullptr) {
+    // Nothing is typed into a listing; the program may still add to it.
+    QString changed = listing_->Text();
+    changed.insert(listing_->Caret(), text);
+    const qsizetype caret = listing_->Caret() + text.size();
+    listing_->SetText(changed);
+    listing_->SetCaret(caret);
+    return;
+  }
   QTextCursor cursor = edit_->textCursor();
   Replace(cursor, text);
   edit_->setTextCursor(cursor);
@@ -153,22 +213,26 @@ void PlainTextControl::InsertAtCaret(const QString& text) {
 
 qsizetype PlainTextControl::Caret() const {
   Flush();
+  if (listing_ != nullptr) return listing_->Caret();
   return RawPosition(edit_->textCursor().position());
 }
 
 qsizetype PlainTextControl::SelectionStart() const {
   Flush();
+  if (listing_ != nullptr) return listing_->Caret();
   return RawPosition(edit_->textCursor().selectionStart());
 }
 
 qsizetype PlainTextControl::SelectionLength() const {
   Flush();
+  if (listing_ != nullptr) return 0;
   const QTextCursor cursor = edit_->textCursor();
   return RawPosition(cursor.selectionEnd()) - RawPosition(cursor.selectionStart());
 }
 
 qsizetype PlainTextControl::Length() const {
   Flush();
+  if (listing_ != nullptr) return listing_->Text().size();
   const QTextBlock last = edit_->document()->lastBlock();
   return last.position() + ExtraBefore().back() + last.length() - 1;
 }
@@ -189,6 +253,7 @@ const std::vector<qsizetype>& PlainTextControl::ExtraBefore() const {
 
 int PlainTextControl::WidgetPosition(qsizetype raw) const {
   Flush();
+  if (listing_ != nullptr) return static_cast<int>(std::clamp<qsizetype>(raw, 0, Length()));
   if (raw <= 0) return 0;
   const QTextDocument* document = edit_->document();
   const std::vector<qsizetype>& extra = ExtraBefore();
@@ -213,6 +278,7 @@ int PlainTextControl::WidgetPosition(qsizetype raw) const {
 
 qsizetype PlainTextControl::RawPosition(int widget) const {
   Flush();
+  if (listing_ != nullptr) return widget;
   const QTextBlock line = edit_->document()->findBlock(widget);
   return widget + ExtraBefore()[static_cast<std::size_t>(std::max(line.blockNumber(), 0))];
 }

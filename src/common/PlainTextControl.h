@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Controls.h"
+#include "common/ListingView.h"
 
 namespace quorva {
 
@@ -16,13 +17,19 @@ namespace quorva {
 // which of the three ended it, so every byte survives the trip. Positions given to and taken
 // from this control count raw characters, where a CR LF is two characters but one break in the
 // widget. Changes made through it are not the operator's edits and cannot be undone with Ctrl+Z.
+// A read-only text of more than a million characters (the hex listing of a large binary file)
+// is shown by a listing view over the box instead: the box would take seconds to lay it out.
 class PlainTextControl : public TextControl {
  public:
   explicit PlainTextControl(QPlainTextEdit* edit);
   PlainTextControl(const PlainTextControl&) = delete;
   PlainTextControl& operator=(const PlainTextControl&) = delete;
 
+  static constexpr qsizetype kListingCharacters = 1'000'000;
+
   QPlainTextEdit* Widget() const { return edit_; }
+  // Whether the text is shown by the listing view.
+  bool ShowsListing() const { return listing_ != nullptr; }
 
   bool IsVisible() const override;
   void SetVisible(bool visible) override;
@@ -62,8 +69,17 @@ class PlainTextControl : public TextControl {
 
   // Hands text appended since the last time to the widget.
   void Flush() const;
+  // The text as the box holds it (the listing aside).
+  QString BoxText() const;
+  // From the box to the listing view and back.
+  void ShowListing(const QString& text) const;
+  void LeaveListing() const;
+  // A listing that has been made editable goes back into the box before it is edited.
+  void EditableAgain() const;
 
   QPlainTextEdit* edit_;
+  mutable ListingView* listing_ = nullptr;  // a child of the box while it is shown
+  bool readOnly_ = false;
   mutable QString pending_;
   mutable std::vector<qsizetype> extraBefore_;
   mutable bool extraValid_ = false;

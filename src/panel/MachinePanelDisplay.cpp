@@ -40,7 +40,7 @@ void MachinePanelDisplay::AddToQueue(int machine, const QString& path, const QSt
 }
 
 void MachinePanelDisplay::MoveTransmitControlsDown(int deleted) {
-  transmit_.MoveMachineControlsDown(deleted);
+  if (mover_) mover_(deleted);
 }
 
 void MachinePanelDisplay::ShowDetails(const QString& name, const QString& description) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "config/MachineTable.h"
 #include "panel/MachinePanelView.h"
 #include "panel/UpperPanel.h"
@@ -33,10 +35,14 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
   void SetBadPortMarker(int machine, bool visible) override;
   void ShowPortAttention(const QString& text, const QString& reason) override;
 
+  // How the transmit side moves its controls down after a delete.
+  void SetTransmitControlsMover(std::function<void(int)> mover) { mover_ = std::move(mover); }
+
  private:
   UpperPanel& upper_;
   TransmitPane& transmit_;
   const MachineTable& machines_;
+  std::function<void(int)> mover_;
 };
 
 }  // namespace quorva

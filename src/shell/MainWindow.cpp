@@ -53,6 +53,8 @@ MainWindow::MainWindow(Services services)
       *display_, MachinePanel::Services{machines_, *store_, *port_, *transmit_, *this, s_.dialogs});
   transmitSide_ =
       std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, *port_, s_.dialogs);
+  display_->SetTransmitControlsMover(
+      [this](int deleted) { transmitSide_->MoveMachineControlsDown(deleted); });
   receiveSide_ = std::make_unique<ReceiveSide>(
       this, s_.serialPort, s_.scanPorts, machines_, *port_, *transmitSide_,
       ReceiveSide::Services{s_.programFolder, s_.dialogs, [this] { store_->SaveMachines(0); },

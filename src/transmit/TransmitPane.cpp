@@ -1,9 +1,6 @@
 #include "transmit/TransmitPane.h"
 
 #include <QFontDatabase>
-#include <QSignalBlocker>
-#include <QTextDocument>
-#include <algorithm>
 
 #include "common/LayoutUnits.h"
 #include "common/PictureBox.h"
@@ -213,30 +210,6 @@ void TransmitPane::SetMachineControlsVisible(int n, bool visible) {
 void TransmitPane::AddToQueue(int n, const QString& path, const QString& fileName) {
   paths_.at(n)->addItem(path);
   queues_.at(n)->addItem(fileName);
-}
-
-void TransmitPane::MoveMachineControlsDown(int deleted) {
-  const auto copyList = [](QListWidget* to, const QListWidget* from) {
-    to->clear();
-    for (int row = 0; row < from->count(); ++row) to->addItem(from->item(row)->text());
-    to->setCurrentRow(from->currentRow(), QItemSelectionModel::NoUpdate);
-  };
-  for (int n = std::max(deleted, 1); n < kCount; ++n) {
-    const bool last = n + 1 == kCount;
-    QPlainTextEdit* buffer = buffers_.at(n);
-    // The raw text keeps every line break as it stands in the widget.
-    buffer->setPlainText(last ? QString() : buffers_.at(n + 1)->document()->toRawText());
-    buffer->setReadOnly(!last && buffers_.at(n + 1)->isReadOnly());
-    fileNames_.at(n)->setText(last ? QString() : fileNames_.at(n + 1)->text());
-    if (last) {
-      queues_.at(n)->clear();
-      paths_.at(n)->clear();
-    } else {
-      const QSignalBlocker quiet(queues_.at(n));
-      copyList(queues_.at(n), queues_.at(n + 1));
-      copyList(paths_.at(n), paths_.at(n + 1));
-    }
-  }
 }
 
 void TransmitPane::ApplyFontSize(int points, bool placeholders) {

@@ -52,8 +52,6 @@ class TransmitPane : public QFrame, public TransferState {
 
   void SetMachineControlsVisible(int n, bool visible);
   void AddToQueue(int n, const QString& path, const QString& fileName);
-  // Set n + 1 takes the place of set n, for every n from deleted on; the last set is emptied.
-  void MoveMachineControlsDown(int deleted);
   // The text size of the buffers and queues; the placeholders' too when asked.
   void ApplyFontSize(int points, bool placeholders);
   void ApplyLayout(const PaneLayout& layout);

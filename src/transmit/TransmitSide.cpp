@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "common/LayoutUnits.h"
 
@@ -90,6 +91,30 @@ bool TransmitSide::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+void TransmitSide::MoveMachineControlsDown(int deleted) {
+  const auto copyList = [](ListControl& to, const ListControl& from) {
+    to.Clear();
+    for (int row = 0; row < from.Count(); ++row) to.Add(from.Item(row));
+    to.SetCurrentIndex(from.CurrentIndex());
+  };
+  for (int n = std::max(deleted, 1); n < TransmitPane::kCount; ++n) {
+    if (n + 1 == TransmitPane::kCount) {
+      Buffer(n).SetReadOnly(false);
+      Buffer(n).SetText(QString());
+      Queue(n).Clear();
+      Paths(n).Clear();
+      FileNameBox(n).SetText(QString());
+      continue;
+    }
+    // Read-only first: a large listing stays a listing in its new place.
+    Buffer(n).SetReadOnly(Buffer(n + 1).IsReadOnly());
+    Buffer(n).SetText(Buffer(n + 1).Text());
+    copyList(Queue(n), Queue(n + 1));
+    copyList(Paths(n), Paths(n + 1));
+    FileNameBox(n).SetText(FileNameBox(n + 1).Text());
+  }
 }
 
 void TransmitSide::SetPreparingBar(int left, int right) {

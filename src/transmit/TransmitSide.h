@@ -32,6 +32,9 @@ class TransmitSide : public QObject, public TransmitView {
   TransferControl& Transfer() { return transfer_; }
   ProgramLoader& Loader() { return loader_; }
   SendCommand& Sender() { return send_; }
+  // The machines after a deleted one take the numbers one lower: each set n + 1 of buffer, queue,
+  // path list and file name box takes the place of set n from deleted on; the last is emptied.
+  void MoveMachineControlsDown(int deleted);
   // Timer2: keeps unread input from piling up in the ports.
   Ticker& InputGuard() { return *timer2_; }
 

@@ -114,5 +114,50 @@ TEST_F(PlainTextControlTest, UndoCannotTakeReceivedTextAway) {
   EXPECT_EQ(text.Text(), "N10 G0\r\n");
 }
 
+// The hex listing of a large binary file: more than a million characters, read-only.
+QString Listing(int lines) {
+  QString text(QStringLiteral("\t"));
+  for (int n = 0; n < lines; ++n) text += QStringLiteral("C8\tFF\t00\t0A\t0D\t11\t13\t7F\n\t");
+  return text;
+}
+
+TEST_F(PlainTextControlTest, ALargeReadOnlyTextIsShownAsAListing) {
+  const QString listing = Listing(40000);  // 1.3 million characters
+  text.SetReadOnly(true);
+  text.SetText(QStringLiteral("\t"));
+  // Appended in pieces, as a binary file is listed; the box gives way once it passes a million.
+  for (qsizetype at = 1; at < listing.size(); at += 500000)
+    text.AppendText(listing.mid(at, 500000));
+  EXPECT_EQ(text.Text(), listing);
+  EXPECT_TRUE(text.ShowsListing());
+  EXPECT_EQ(edit.blockCount(), 1) << "the box itself holds nothing";
+  EXPECT_EQ(text.Length(), listing.size());
+  text.SetCaret(1500);
+  EXPECT_EQ(text.Caret(), 1500);
+  text.SetCaret(listing.size() + 10);
+  EXPECT_EQ(text.Caret(), listing.size());
+
+  // Made editable and emptied at once, as a load does: no detour through the box.
+  text.SetReadOnly(false);
+  EXPECT_TRUE(text.ShowsListing());
+  text.SetText(QStringLiteral("N10\r\n"));
+  EXPECT_FALSE(text.ShowsListing());
+  EXPECT_FALSE(edit.isReadOnly());
+  EXPECT_EQ(text.Text(), "N10\r\n");
+}
+
+TEST_F(PlainTextControlTest, AListingMadeEditableGoesBackIntoTheBoxWhenUsed) {
+  const QString listing = Listing(40000);
+  text.SetReadOnly(true);
+  text.SetText(listing);
+  ASSERT_TRUE(text.ShowsListing());
+  text.SetReadOnly(false);
+  text.SetCaret(3);
+  EXPECT_FALSE(text.ShowsListing());
+  EXPECT_FALSE(edit.isReadOnly());
+  EXPECT_EQ(text.Text(), listing);
+  EXPECT_EQ(text.Caret(), 3);
+}
+
 }  // namespace
 }  // namespace quorva

@@ -131,13 +131,14 @@ TEST_F(MachineIconsTest, DeletingRenumbersTheMachinesAfterIt) {
 TEST_F(MachineIconsTest, EveryMachineKeepsItsOwnProgramWhenAnEarlierOneIsDeleted) {
   WriteIni(Sections({"A", "B", "C", "D"}));
   Start();
-  TransmitPane* pane = window->Transmit();
+  TransmitSide& side = window->Transmitting();
+  const auto program = [](const QString& name) { return "PROGRAM " + name + "\nN10\rN20\r\n"; };
   for (int n = 1; n <= 4; ++n) {
     const QString name = QString(QChar(u'A' + n - 1));
-    pane->Buffer(n)->setPlainText("PROGRAM " + name + QChar(0x2028) + "N10");
-    pane->Buffer(n)->setReadOnly(n == 3);
-    pane->FileName(n)->setText("/nc/" + name + ".nc");
-    pane->AddToQueue(n, "/nc/" + name + ".nc", name + ".nc");
+    side.Buffer(n).SetReadOnly(n == 3);
+    side.Buffer(n).SetText(program(name));
+    side.FileNameBox(n).SetText("/nc/" + name + ".nc");
+    side.Loader().AddToQueue(n, "/nc/" + name + ".nc");
   }
   Click(2);
   dialogs.answers = {Answer::Yes};
@@ -145,22 +146,20 @@ TEST_F(MachineIconsTest, EveryMachineKeepsItsOwnProgramWhenAnEarlierOneIsDeleted
 
   const struct {
     int number;
-    QString program;
+    QString name;
     bool readOnly;
   } after[] = {{1, "A", false}, {2, "C", true}, {3, "D", false}, {4, "", false}};
   for (const auto& m : after) {
-    const QString expected =
-        m.program.isEmpty() ? QString() : "PROGRAM " + m.program + QChar(0x2028) + "N10";
-    EXPECT_EQ(pane->Buffer(m.number)->document()->toRawText(), expected) << m.number;
-    EXPECT_EQ(pane->Buffer(m.number)->isReadOnly(), m.readOnly) << m.number;
-    EXPECT_EQ(Items(pane->Queue(m.number)),
-              m.program.isEmpty() ? QStringList() : QStringList(m.program + ".nc"))
+    const bool empty = m.name.isEmpty();
+    EXPECT_EQ(side.Buffer(m.number).Text(), empty ? QString() : program(m.name)) << m.number;
+    EXPECT_EQ(side.Buffer(m.number).IsReadOnly(), m.readOnly) << m.number;
+    EXPECT_EQ(Items(window->Transmit()->Queue(m.number)),
+              empty ? QStringList() : QStringList(m.name + ".nc"))
         << m.number;
-    EXPECT_EQ(Items(pane->Paths(m.number)),
-              m.program.isEmpty() ? QStringList() : QStringList("/nc/" + m.program + ".nc"))
+    EXPECT_EQ(Items(window->Transmit()->Paths(m.number)),
+              empty ? QStringList() : QStringList("/nc/" + m.name + ".nc"))
         << m.number;
-    EXPECT_EQ(pane->FileName(m.number)->text(),
-              m.program.isEmpty() ? QString() : "/nc/" + m.program + ".nc")
+    EXPECT_EQ(side.FileNameBox(m.number).Text(), empty ? QString() : "/nc/" + m.name + ".nc")
         << m.number;
   }
 }
