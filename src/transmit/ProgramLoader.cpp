@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "common/Clock.h"
 #include "common/Paths.h"
@@ -139,7 +140,10 @@ qint64 ProgramLoader::LoadTextFile(int machine, const QString& path, bool large)
   qint64 count = 0;
   int lines = 0;
   QString gathered;
-  gathered.reserve(kGatherReserve);
+  // Room for the whole program (or the piece handed over at once) from the start: growing the
+  // text a little at a time would copy it over and over.
+  gathered.reserve(std::min<qint64>(file.size() + file.size() / 8, kGatherHandOver) +
+                   kGatherReserve);
   QString line;
   while ((!large || lines < kLargeFileLines) && reader.Next(line)) {
     count += line.size() + 2;
@@ -152,8 +156,6 @@ qint64 ProgramLoader::LoadTextFile(int machine, const QString& path, bool large)
       buffer.AppendText(gathered);
       gathered.clear();
     }
-    if (gathered.capacity() - gathered.size() < 512)
-      gathered.reserve(gathered.capacity() + kGatherReserve);
     if (lines % kLinesPerProgressStep == 0) {
       MoveBar();
       view_.PreparingCaption().SetText(QStringLiteral("Loading: %1").arg(count));
