@@ -7,15 +7,6 @@
 
 namespace {
 
-QByteArray NcProgram() {
-  QByteArray program = "%\r\nO1234\r\n";
-  for (int n = 10; n < 400; n += 10) {
-    program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + ".5 Y-" +
-               QByteArray::number(n / 7) + " F250\r\n";
-  }
-  return program + "M30\r\n%\r\n";
-}
-
 // Seconds of punching until the scan shows the control's setting, or -1 within 300 s.
 double PunchingTime(int rate, const char* framing, bool obeysRts) {
   quorva::testing_support::ScanRig rig;
@@ -24,7 +15,7 @@ double PunchingTime(int rate, const char* framing, bool obeysRts) {
   cnc.ObeysCts(obeysRts);
   const bool sevenEven = QByteArray(framing) == "7E1";
   double seconds = -1;
-  rig.After(100, [&] { cnc.Punch(NcProgram(), true); });
+  rig.After(100, [&] { cnc.Punch(quorva::testing_support::ScanRig::NcProgram(), true); });
   auto check = rig.clock.CreateTicker(100, [&] {
     const bool done =
         rig.editor.rateDetected.down && (!sevenEven || rig.editor.parityDetected.down);

@@ -11,8 +11,8 @@
 
 #include "common/QtDialogs.h"
 #include "config/MachineRecord.h"
-#include "shell/MainWindow.h"
 #include "serial/QtSerialComponent.h"
+#include "shell/MainWindow.h"
 
 namespace quorva {
 namespace {

@@ -26,6 +26,7 @@
 #include "serial/PortControl.h"
 #include "serial/QtSerialComponent.h"
 #include "support/PtyPeer.h"
+#include "support/QuietPortFailureView.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
 #include "transmit/MemoryTransmitView.h"
@@ -55,11 +56,6 @@ long ResidentKb() {
   }
   return -1;
 }
-
-struct QuietView : PortFailureView {
-  void SetBadPortMarker(int, bool) override {}
-  void ShowPortAttention(const QString&, const QString&) override {}
-};
 
 // A machine on the master side that takes everything at once, on a thread of its own; it can
 // hold the line with an Xoff for a while.
@@ -102,7 +98,7 @@ struct Rig {
   ClockScope scope{clock};
   QtSerialComponent port;
   MachineTable machines;
-  QuietView failure;
+  testing_support::QuietPortFailureView failure;
   PortControl control{port, machines, failure};
   testing_support::MemoryTransmitView view;
   TransferControl transfer{port, view};

@@ -23,6 +23,7 @@
 #include "receive/Receiver.h"
 #include "serial/PortControl.h"
 #include "sim/SimClock.h"
+#include "support/QuietPortFailureView.h"
 #include "transmit/TransmitPane.h"
 #include "transmit/TransmitSide.h"
 
@@ -58,11 +59,6 @@ class FloodPort : public SerialComponent {
   void ApplyModemLines() override {}
 };
 
-struct QuietView : PortFailureView {
-  void SetBadPortMarker(int, bool) override {}
-  void ShowPortAttention(const QString&, const QString&) override {}
-};
-
 QByteArray Program(qsizetype bytes) {
   QByteArray text;
   text.reserve(bytes + 40);
@@ -81,7 +77,7 @@ struct TransmitRig {
   TransmitPane* pane = new TransmitPane(&window, store);
   FloodPort port;
   MachineTable machines;
-  QuietView failure;
+  testing_support::QuietPortFailureView failure;
   PortControl control{port, machines, failure};
   QtDialogs dialogs;
   TransmitSide side{*pane, port, machines, control, dialogs};

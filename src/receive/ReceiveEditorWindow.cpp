@@ -382,13 +382,7 @@ void ReceiveEditorWindow::SetAddressEnabled(bool enabled) {
 }
 
 void ReceiveEditorWindow::SetBusyCursor(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
+  busy_.Set(busy);
 }
 
 void ReceiveEditorWindow::SetBandVisible(bool visible) {

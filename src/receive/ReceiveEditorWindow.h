@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "common/BusyCursor.h"
 #include "common/PictureBox.h"
 #include "common/PlainTextControl.h"
 #include "common/WidgetControls.h"
@@ -110,7 +111,7 @@ class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   void Centre();
 
   bool shown_ = false;
-  bool busy_ = false;
+  BusyCursor busy_;
   std::array<int, 2> bandLeft_{};
 
   QLineEdit* fileName_ = nullptr;

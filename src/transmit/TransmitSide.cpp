@@ -55,9 +55,7 @@ TransmitSide::TransmitSide(TransmitPane& pane, SerialComponent& port, MachineTab
   Connect();
 }
 
-TransmitSide::~TransmitSide() {
-  if (busy_) QApplication::restoreOverrideCursor();
-}
+TransmitSide::~TransmitSide() = default;
 
 void TransmitSide::Connect() {
   connect(pane_.SendButton(), &QPushButton::clicked, this, [this] { send_.Send(); });
@@ -128,13 +126,7 @@ int TransmitSide::PreparingPanelWidth() const {
 }
 
 void TransmitSide::SetBusyCursor(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
+  busy_.Set(busy);
 }
 
 }  // namespace quorva

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "common/BusyCursor.h"
 #include "common/Dialogs.h"
 #include "common/PlainTextControl.h"
 #include "common/WidgetControls.h"
@@ -79,7 +80,7 @@ class TransmitSide : public QObject, public TransmitView {
   WidgetControl repeat_;
   LabelWidgetControl repeatCaption_;
   ButtonToggleControl repeatCancel_;
-  bool busy_ = false;
+  BusyCursor busy_;
 
   TransferControl transfer_;
   DiskSender disk_;

@@ -6,8 +6,10 @@
 
 #include "common/Clock.h"
 #include "panel/ProgramOpener.h"
+#include "support/FakeSerialPort.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
+#include "support/StepClock.h"
 #include "transmit/MemoryTransmitView.h"
 #include "transmit/TransferControl.h"
 
@@ -17,42 +19,15 @@ namespace {
 using testing_support::MemoryTransmitView;
 using testing_support::RecordingDialogs;
 
-// Loading shows its byte count for 1.5 s; here that takes no time.
-struct InstantClock : Clock {
-  double now = 1000;
-  double Now() override { return now; }
-  void Yield() override {}
-  void Idle() override { now += 0.01; }
-  void Sleep(double s) override { now += s; }
-  std::unique_ptr<Ticker> CreateTicker(int, std::function<void()>) override { return nullptr; }
-};
-
-struct ClosedPort : SerialComponent {
-  bool IsOpen() const override { return false; }
-  void SetOpen(bool) override {}
-  int InCount() override { return 0; }
-  int OutCount() override { return 0; }
-  void FlushInput() override {}
-  void SendByte(int) override {}
-  void SendText(const QByteArray&) override {}
-  int ReadInput(QByteArray& t) override {
-    t.clear();
-    return 0;
-  }
-  QString LastError() const override { return {}; }
-  void ApplyLineSettings() override {}
-  void ApplyModemLines() override {}
-};
-
 // Machine 2 of two is the current machine; its default folder holds three programs.
 class ProgramOpenerTest : public testing::Test {
  protected:
-  InstantClock clock;
+  StepClock clock;  // loading shows its byte count for 1.5 s: no time here
   ClockScope scope{clock};
   QTemporaryDir dir;
   MachineTable machines;
   MemoryTransmitView view;
-  ClosedPort port;
+  FakeSerialPort port;  // closed
   TransferControl transfer{port, view};
   RecordingDialogs dialogs;
   ProgramLoader loader{machines, view, transfer, dialogs};

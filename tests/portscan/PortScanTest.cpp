@@ -7,16 +7,6 @@ namespace {
 
 using testing_support::ScanRig;
 
-// A program as a control punches it: upper-case NC code, mostly readable characters.
-QByteArray NcProgram() {
-  QByteArray program = "%\r\nO1234\r\n";
-  for (int n = 10; n < 400; n += 10) {
-    program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + ".5 Y-" +
-               QByteArray::number(n / 7) + " F250\r\n";
-  }
-  return program + "M30\r\n%\r\n";
-}
-
 TEST(PortSearch, TakesTheFirstPortWithMoreThanTenBytesAndFlushesThem) {
   ScanRig rig;
   sim::VirtualCnc& com2 = rig.Connect(2, "2400 8N1");
@@ -71,7 +61,7 @@ Detection Detect(const char* framing, bool obeysRts, int limitSeconds) {
   cnc.ObeysCts(obeysRts);
   const bool sevenEven = QByteArray(framing).endsWith("7E1");
   Detection result;
-  rig.After(100, [&] { cnc.Punch(NcProgram(), true); });
+  rig.After(100, [&] { cnc.Punch(quorva::testing_support::ScanRig::NcProgram(), true); });
   auto check = rig.clock.CreateTicker(100, [&] {
     const bool done =
         rig.editor.rateDetected.down && (!sevenEven || rig.editor.parityDetected.down);

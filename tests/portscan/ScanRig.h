@@ -12,15 +12,11 @@
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
 #include "support/QtPrinters.h"
+#include "support/QuietPortFailureView.h"
 #include "support/RecordingDialogs.h"
 #include "transmit/MemoryTransmitView.h"
 
 namespace quorva::testing_support {
-
-struct QuietPortView : PortFailureView {
-  void SetBadPortMarker(int, bool) override {}
-  void ShowPortAttention(const QString&, const QString&) override {}
-};
 
 // The PC's six COM ports on the simulated hub, the machine's own port and six scan ports, the
 // receive editor in memory and the scanner, as the main window wires them. Controls are cabled
@@ -55,6 +51,16 @@ class ScanRig {
     return hub.Connect(com - 1, sim::Framing::Of(framing)).Cnc();
   }
   sim::SimSerialPort& Scan(int com) { return *scanPorts.at(com - 1); }
+
+  // A program as a control punches it: upper-case NC code, mostly readable characters.
+  static QByteArray NcProgram() {
+    QByteArray program = "%\r\nO1234\r\n";
+    for (int n = 10; n < 400; n += 10) {
+      program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + ".5 Y-" +
+                 QByteArray::number(n / 7) + " F250\r\n";
+    }
+    return program + "M30\r\n%\r\n";
+  }
   void After(int ms, std::function<void()> action) { clock.After(ms, std::move(action)); }
   double Seconds() const { return sim::ToSeconds(clock.Elapsed()); }
 
@@ -64,7 +70,7 @@ class ScanRig {
   sim::SimSerialPort port{hub};
   std::array<std::unique_ptr<sim::SimSerialPort>, 6> scanPorts = MakeScanPorts(hub);
   MachineTable machines;
-  QuietPortView failure;
+  testing_support::QuietPortFailureView failure;
   PortControl control{port, machines, failure};
   MemoryEditorView editor;
   MemoryTransmitView transmit;

@@ -14,17 +14,13 @@
 #include "serial/QtSerialComponent.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
+#include "support/QuietPortFailureView.h"
 #include "transmit/MemoryTransmitView.h"
 
 namespace quorva {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct QuietView : PortFailureView {
-  void SetBadPortMarker(int, bool) override {}
-  void ShowPortAttention(const QString&, const QString&) override {}
-};
 
 // A control punching a program on the master side as fast as the pseudo-terminal takes it, in
 // small pieces, stopping on every Xoff it gets and going on at the Xon.
@@ -83,7 +79,7 @@ TEST(PtyReceive, AProgramPunchedAsFastAsThePortTakesItArrivesExactly) {
   machines.Machine(1) = MachineRecord::NewMachine();
   machines.Machine(1)[Field::MCCRLF] = "OFF";
   machines.SetCurrentMachine(1);
-  QuietView failure;
+  testing_support::QuietPortFailureView failure;
   PortControl control(port, machines, failure);
   control.ConfigurePort();
   ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();

@@ -5,8 +5,10 @@
 #include <QTemporaryDir>
 
 #include "common/Clock.h"
+#include "support/FakeSerialPort.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
+#include "support/StepClock.h"
 #include "transmit/MemoryTransmitView.h"
 #include "transmit/ProgramLoader.h"
 #include "transmit/ProgramText.h"
@@ -18,41 +20,14 @@ namespace {
 using testing_support::MemoryTransmitView;
 using testing_support::RecordingDialogs;
 
-// Loading waits 1.5 s to let the operator read the byte count; here that takes no time.
-struct InstantClock : Clock {
-  double now = 1000;
-  double Now() override { return now; }
-  void Yield() override {}
-  void Idle() override { now += 0.01; }
-  void Sleep(double s) override { now += s; }
-  std::unique_ptr<Ticker> CreateTicker(int, std::function<void()>) override { return nullptr; }
-};
-
-struct NoPort : SerialComponent {
-  bool IsOpen() const override { return false; }
-  void SetOpen(bool) override {}
-  int InCount() override { return 0; }
-  int OutCount() override { return 0; }
-  void FlushInput() override {}
-  void SendByte(int) override {}
-  void SendText(const QByteArray&) override {}
-  int ReadInput(QByteArray& t) override {
-    t.clear();
-    return 0;
-  }
-  QString LastError() const override { return {}; }
-  void ApplyLineSettings() override {}
-  void ApplyModemLines() override {}
-};
-
 class ProgramLoaderTest : public testing::Test {
  protected:
-  InstantClock clock;
+  StepClock clock;  // loading shows its byte count for 1.5 s: no time here
   ClockScope scope{clock};
   QTemporaryDir dir;
   MachineTable machines;
   MemoryTransmitView view;
-  NoPort port;
+  FakeSerialPort port;  // closed
   TransferControl transfer{port, view};
   RecordingDialogs dialogs;
   ProgramLoader loader{machines, view, transfer, dialogs};
@@ -104,6 +79,7 @@ TEST_F(ProgramLoaderTest, TextFiles) {
 
 TEST_F(ProgramLoaderTest, LoadingShowsThePanelAndEndsReady) {
   const QString path = WriteFile("p.nc", "N10\r\n");
+  const double startedAt = clock.Now();
   Load(path);
   EXPECT_EQ(view.fileNames[1].text, path);
   EXPECT_EQ(view.paths[1].current, 0);
@@ -116,7 +92,7 @@ TEST_F(ProgramLoaderTest, LoadingShowsThePanelAndEndsReady) {
   EXPECT_EQ(view.percent.text, "0%");
   EXPECT_EQ(view.sendButton.text, "Send");
   EXPECT_EQ(view.buffers[1].caret, 1);
-  EXPECT_GE(clock.now, 1001.5 - 1e-6) << "the byte count stays up for 1.5 s";
+  EXPECT_GE(clock.Now() - startedAt, 1.5 - 1e-6) << "the byte count stays up for 1.5 s";
 }
 
 TEST_F(ProgramLoaderTest, BinaryProbeLooksAtTheFirstThousandBytesOnly) {

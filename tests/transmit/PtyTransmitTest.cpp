@@ -13,6 +13,7 @@
 #include "serial/QtSerialComponent.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
+#include "support/QuietPortFailureView.h"
 #include "support/RecordingDialogs.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/MemoryTransmitView.h"
@@ -22,11 +23,6 @@ namespace quorva {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct QuietView : PortFailureView {
-  void SetBadPortMarker(int, bool) override {}
-  void ShowPortAttention(const QString&, const QString&) override {}
-};
 
 // A control on the master side that takes the program on a thread of its own, and holds the
 // line with an Xoff for half a second once it has some of it.
@@ -93,7 +89,7 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   machines.Machine(1)[Field::MCBLKTIC] = "Fast";
   machines.Machine(1)[Field::MCDRATE] = "115200";
   machines.SetCurrentMachine(1);
-  QuietView failure;
+  testing_support::QuietPortFailureView failure;
   PortControl control(port, machines, failure);
   control.ConfigurePort();
   ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
@@ -102,22 +98,26 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   TransferControl transfer(port, view);
   DiskSender disk(port, machines, control, view, transfer);
   BlockTransmitter blocks(port, machines, control, view, transfer, disk);
+  // Far more than a pseudo-terminal's buffers hold, so that much of it is still to be sent when
+  // the machine holds the line.
   QString program;
-  for (int n = 1; n <= 400; ++n)
+  for (int n = 1; n <= 8000; ++n)
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
   view.buffers[1].text = program;
   const QByteArray expected =
       QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0');
 
-  HoldingMachine machine(peer, expected.size() / 2, expected.size());
+  const qint64 holdAt = expected.size() / 4;
+  HoldingMachine machine(peer, holdAt, expected.size());
   blocks.SendBuffer();
   const QByteArray received = machine.Received();
 
   qputenv("QUORVA_COM1", saved);
   EXPECT_EQ(received, expected);
-  EXPECT_GE(machine.ArrivedWhileHeld(), 0) << "the hold happened";
-  // What was already on its way through the pseudo-terminal's buffers still arrives.
-  EXPECT_LT(machine.ArrivedWhileHeld(), 1024) << "the sender held";
+  EXPECT_GE(machine.ArrivedWhileHeld(), 0) << "the hold ended before the program did";
+  // What was already on its way through the pseudo-terminal's buffers still arrives, but most of
+  // the program waited for the Xon.
+  EXPECT_LT(machine.ArrivedWhileHeld(), expected.size() - holdAt - 100'000) << "the sender held";
 }
 
 }  // namespace

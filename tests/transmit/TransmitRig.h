@@ -10,6 +10,7 @@
 #include "serial/PortControl.h"
 #include "sim/SimBench.h"
 #include "support/QtPrinters.h"
+#include "support/QuietPortFailureView.h"
 #include "support/RecordingDialogs.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
@@ -19,12 +20,6 @@
 #include "transmit/TransferControl.h"
 
 namespace quorva::testing_support {
-
-struct QuietFailureView : PortFailureView {
-  int failures = 0;
-  void SetBadPortMarker(int, bool) override {}
-  void ShowPortAttention(const QString&, const QString&) override { ++failures; }
-};
 
 // Machine 1 cabled to a virtual CNC on COM1, selected and configured, with the whole transmit
 // side of the program around it: a few lines make "a FANUC machine at 9600 7E1".
@@ -66,7 +61,7 @@ class TransmitRig {
   MachineTable machines;
   MemoryTransmitView view;
   RecordingDialogs dialogs;
-  QuietFailureView failure;
+  testing_support::QuietPortFailureView failure;
   PortControl control{bench.Port(), machines, failure};
   TransferControl transfer{bench.Port(), view};
   DiskSender disk{bench.Port(), machines, control, view, transfer};
