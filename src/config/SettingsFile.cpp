@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <limits>
 #include <optional>
 
+#include "common/FileWriter.h"
 #include "common/TextNumbers.h"
 
 namespace quorva {
@@ -48,9 +48,8 @@ int ToInt32(double value) {
   return static_cast<int>(std::clamp(rounded, low, high));
 }
 
-QString Describe(const QFileDevice& file) {
-  return QStringLiteral("\"%1\": %2")
-      .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+QString Describe(const QString& path, const QString& reason) {
+  return QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 }  // namespace
@@ -130,28 +129,23 @@ QByteArray SettingsFile::Compose(const MachineTable& table, int skip, double win
 }
 
 SaveResult SettingsFile::SaveMachines(const MachineTable& table, int skip, LayoutHost& host) const {
-  QFile temporary(QDir(folder_).filePath(QString::fromLatin1(kTemporaryName)));
-  if (!temporary.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    return {false,
-            QStringLiteral("The settings could not be written to %1").arg(Describe(temporary))};
-  }
   const double height = host.WindowHeight();
   if (height < kMinimumWindowHeight || height > host.ScreenHeight()) {
     host.SetWindowHeight(kMinimumWindowHeight);
   }
   const QByteArray text = Compose(table, skip, host.WindowHeight());
-  if (temporary.write(text) != text.size() || !temporary.flush()) {
-    return {false,
-            QStringLiteral("The settings could not be written to %1").arg(Describe(temporary))};
-  }
-  temporary.close();
 
-  // The settings file itself is replaced in one step: a crash or a full disk leaves either the
-  // old file or the new one, never half of one.
-  QSaveFile settings(FilePath());
-  if (!settings.open(QIODevice::WriteOnly) || settings.write(text) != text.size() ||
-      !settings.commit()) {
-    return {false, QStringLiteral("The settings could not be saved to %1").arg(Describe(settings))};
+  // "X_Quorva.ini" first, as a copy that stays in the folder; the settings file itself only when
+  // that went in whole. Each is replaced in one step: a crash or a full disk leaves either the old
+  // file or the new one, never half of one.
+  const QString temporary = QDir(folder_).filePath(QString::fromLatin1(kTemporaryName));
+  if (const auto failure = WriteWholeFile(temporary, text)) {
+    return {false, QStringLiteral("The settings could not be written to %1")
+                       .arg(Describe(temporary, *failure))};
+  }
+  if (const auto failure = WriteWholeFile(FilePath(), text)) {
+    return {false, QStringLiteral("The settings could not be saved to %1")
+                       .arg(Describe(FilePath(), *failure))};
   }
 
   host.ApplyFontSize(table.FontSize());

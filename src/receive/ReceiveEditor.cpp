@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
+#include "common/FileWriter.h"
 #include "common/Paths.h"
 #include "transmit/ProgramText.h"
 
@@ -18,14 +18,19 @@ QByteArray ToBytes(const QString& text) {
   return bytes;
 }
 
-// Writes program text as bytes, replacing the file; the reason when it fails.
-std::optional<QString> WriteProgram(const QString& path, const QString& text) {
-  QSaveFile file(path);
-  const QByteArray bytes = ToBytes(text);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return file.errorString();
+// The whole content of a file, or the reason it cannot be read.
+std::optional<QByteArray> ReadWhole(const QString& path, QString& reason) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    reason = file.errorString();
+    return std::nullopt;
   }
-  return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    reason = file.errorString();
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -52,6 +57,7 @@ void ReceiveEditor::OnShowing() {
                                                             : QStringLiteral("No Current MC"));
   view_.OverflowNote().Hide();
   view_.ScanNote().Hide();
+  ForgetDiscardedData();
 }
 
 void ReceiveEditor::OnClosed() {
@@ -65,6 +71,7 @@ void ReceiveEditor::Exit() {
 void ReceiveEditor::Clear() {
   view_.FileNameBox().SetText(QString());
   view_.TextArea().SetText(QString());
+  ForgetDiscardedData();
   // A CNC held by the receive is released at once, with a fresh Xon it cannot miss.
   control_.SetSenderReleased(false);
   control_.SetSenderReleased(true);
@@ -96,6 +103,7 @@ void ReceiveEditor::Open() {
   FolderStep(*chosen);
   if (chosen->isEmpty()) return;
   view_.TextArea().SetText(QString());
+  ForgetDiscardedData();
   view_.SetBusyCursor(true);
   QFile file(*chosen);
   const bool opened = file.open(QIODevice::ReadOnly);
@@ -116,17 +124,35 @@ void ReceiveEditor::Open() {
   }
 }
 
+bool ReceiveEditor::GoOnWithIncompleteText(const QString& action) {
+  if (!services_.dataDiscarded || !services_.dataDiscarded()) return true;
+  const Answer answer = dialogs_.ShowMessage(
+      QStringLiteral("Incomplete Program"),
+      QStringLiteral("Data arrived too fast and some of it was discarded during this receive, so "
+                     "this program is incomplete.\r\n\r\n%1 it anyway?")
+          .arg(action),
+      MessageIcon::Question, MessageButtons::YesNo);
+  return answer == Answer::Yes;
+}
+
+void ReceiveEditor::ForgetDiscardedData() {
+  if (services_.forgetDiscardedData) services_.forgetDiscardedData();
+}
+
 void ReceiveEditor::Save() {
-  const QString text = view_.TextArea().Text();
-  if (TrimSpaces(text).isEmpty()) return;
+  if (TrimSpaces(view_.TextArea().Text()).isEmpty()) return;
   const std::optional<QString> chosen = dialogs_.ChooseFileToSave(StartFolder());
   if (!chosen) return;
   FolderStep(*chosen);
   if (chosen->isEmpty()) return;
   QString name = *chosen;
   if (!name.contains(u'.')) name += QStringLiteral(".cnc");
+  if (!GoOnWithIncompleteText(QStringLiteral("Save"))) return;
+  // The receive goes on while the dialogs are open: what is saved is the text as it stands now,
+  // all of it.
+  const QByteArray bytes = ToBytes(view_.TextArea().Text());
   // The operator must know when a received program did not reach the disk.
-  if (const auto problem = WriteProgram(name, text)) {
+  if (const auto problem = WriteWholeFile(name, bytes, InPlaceWrite::kWhenFolderRefuses)) {
     dialogs_.ShowMessage(QStringLiteral("Save Failed"),
                          QStringLiteral("The program could not be saved as \"%1\": %2")
                              .arg(QDir::toNativeSeparators(name), *problem),
@@ -144,21 +170,28 @@ void ReceiveEditor::Enqueue() {
                          MessageIcon::Information, MessageButtons::Ok);
     return;
   }
+  if (!GoOnWithIncompleteText(QStringLiteral("Move"))) return;
   const QString transferFile =
       QDir(programFolder_).filePath(QString::fromLatin1(kTransferFileName));
-  if (const auto problem = WriteProgram(transferFile, view_.TextArea().Text())) {
+  const QByteArray bytes = ToBytes(view_.TextArea().Text());
+  QString problem;
+  std::optional<QByteArray> loaded;
+  if (const auto failure = WriteWholeFile(transferFile, bytes)) {
+    problem = *failure;
+  } else if (loaded = ReadWhole(transferFile, problem); loaded && *loaded != bytes) {
+    problem = QStringLiteral("the file did not read back as it was written");
+    loaded.reset();
+  }
+  if (!loaded) {
     dialogs_.ShowMessage(QStringLiteral("Enqueue Failed"),
                          QStringLiteral("The text could not be written to \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(transferFile), *problem),
+                             .arg(QDir::toNativeSeparators(transferFile), problem),
                          MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
   view_.TextArea().SetText(QString());
-  QFile file(transferFile);
-  const QString loaded =
-      file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
   const int machine = machines_.CurrentMachine();
-  transmit_.Buffer(machine).SetText(loaded);
+  transmit_.Buffer(machine).SetText(QString::fromLatin1(*loaded));
   const QString name = view_.FileNameBox().Text();
   transmit_.FileNameBox(machine).SetText(
       TrimSpaces(name).isEmpty() ? QStringLiteral("Unknown File/Data") : name);

@@ -23,6 +23,10 @@ class ReceiveEditor {
     std::function<void()> saveSettings;
     // The receive or scan ends with the window: its timer stops.
     std::function<void()> stopReceiveTimer;
+    // Whether received data was discarded since the text was last started afresh, and the
+    // forgetting of it when the text is emptied or replaced.
+    std::function<bool()> dataDiscarded;
+    std::function<void()> forgetDiscardedData;
   };
 
   ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
@@ -45,6 +49,9 @@ class ReceiveEditor {
   // After a file dialog: remembers the folder and offers to make it the machine's default.
   void FolderStep(const QString& path);
   QString StartFolder() const;
+  // When received data was discarded, asks whether to go on with the incomplete program.
+  bool GoOnWithIncompleteText(const QString& action);
+  void ForgetDiscardedData();
 
   ReceiveEditorView& view_;
   MachineTable& machines_;

@@ -23,7 +23,9 @@ ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port,
   editor_ = std::make_unique<ReceiveEditor>(
       *window_, machines, control, transmit, services.dialogs, services.programFolder,
       ReceiveEditor::Services{[this] { return receiver_->ScanMode(); }, services.saveSettings,
-                              [this] { receiver_->ReceiveTimer().SetEnabled(false); }});
+                              [this] { receiver_->ReceiveTimer().SetEnabled(false); },
+                              [this] { return receiver_->DataDiscarded(); },
+                              [this] { receiver_->ForgetDiscardedData(); }});
   scanner_ = std::make_unique<PortScanner>(
       port, SixScanPorts(scanPorts), machines, control, *receiver_, *window_, services.dialogs,
       PortScanner::Services{services.saveSettings, services.showSelectedMachine,
@@ -35,6 +37,7 @@ ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port,
   // while a scan runs.
   transmit.Transfer().SetReceiveStopper([this] { receiver_->StopTimerAndBand(); });
   transmit.Transfer().SetScanPorts([this] { return receiver_->ScanMode(); }, scanPorts);
+  transmit.Transfer().SetReceiveWatch([this] { return receiver_->IsReceiving(); });
 }
 
 ReceiveSide::~ReceiveSide() = default;

@@ -27,6 +27,8 @@ void Receiver::StartReceive() {
 }
 
 void Receiver::RunReceive() {
+  // Whatever a receive before left unprocessed (its port went away mid-chunk) belongs to it.
+  DropChunk();
   lastWasLineEnd_ = false;
   lineEndSeen_ = false;
   transmit_.ProgressBar().SetValue(0);
@@ -49,11 +51,15 @@ void Receiver::RunReceive() {
     }
     control_.SetSenderReleased(false);
     control_.SetSenderReleased(true);
+    dataDiscarded_ = false;
+    receiving_ = true;
     timer_->SetEnabled(true);
     editor_.ShowModal();
+    receiving_ = false;
     control_.ConfigurePort();
   }
   timer_->SetEnabled(false);
+  DropChunk();
 }
 
 void Receiver::Tick() {
@@ -62,7 +68,10 @@ void Receiver::Tick() {
     if (scanDriver_ != nullptr) scanDriver_->ScanStep();
   } else {
     try {
-      if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) rxPos_ = 1;
+      if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) {
+        rxPos_ = 1;
+        readSinceHold_ += rxChunk_.size();
+      }
     } catch (const SerialError&) {
       HandleError();
     }
@@ -116,6 +125,7 @@ void Receiver::DropChunk() {
 
 void Receiver::ShowOverflow() {
   editor_.OverflowNote().Show();
+  dataDiscarded_ = true;
   port_.FlushInput();
 }
 
@@ -126,11 +136,38 @@ void Receiver::HandleError() {
   } catch (const SerialError&) {
     return;
   }
+  dataDiscarded_ = true;
   if (editor_.IsShown()) editor_.OverflowNote().Show();
 }
 
+void Receiver::HoldSender(int waiting) {
+  if (control_.SenderReleased()) {
+    waitingAtHold_ = waiting;
+    readSinceHold_ = 0;
+  }
+  control_.SetSenderReleased(false);
+}
+
+bool Receiver::HeldControlSendsOn(int waiting) const {
+  if (control_.SenderReleased()) return false;
+  const qint64 sentSinceHold = waiting + readSinceHold_ - waitingAtHold_;
+  return sentSinceHold > kHeldArrivalAllowance;
+}
+
+void Receiver::PaceSender() {
+  const int waiting = port_.InCount();
+  if (waiting > kHoldAbove) HoldSender(waiting);
+  if (waiting < kReleaseBelow) control_.SetSenderReleased(true);
+  // Input that piled up because the program itself was late to hold the control (a busy
+  // machine, a burst from a pseudo-terminal or a device server) is all kept; only a control that
+  // goes on sending once held loses what waits.
+  if (waiting > kDiscardAbove && HeldControlSendsOn(waiting)) ShowOverflow();
+}
+
 void Receiver::ProcessReceived() {
-  if (!machines_.HasCurrentMachine() || !port_.IsOpen()) return;
+  if (!machines_.HasCurrentMachine()) return;
+  // A chunk whose port has gone away is given up, as when the editor closes under it.
+  if (!port_.IsOpen()) return DropChunk();
   MoveBand();
   Yield();
   if (!editor_.IsShown()) return DropChunk();
@@ -169,10 +206,7 @@ void Receiver::ProcessReceived() {
     // NUL and bytes with the top bit set never reach the program text.
     if (code > 0 && code < 128) pendingText_ += QChar(code);
 
-    const int waiting = port_.InCount();
-    if (waiting > kHoldAbove) control_.SetSenderReleased(false);
-    if (waiting < kReleaseBelow) control_.SetSenderReleased(true);
-    if (waiting > kDiscardAbove) ShowOverflow();
+    PaceSender();
     Yield();
     if (!editor_.IsShown()) return DropChunk();
   }

@@ -31,6 +31,11 @@ class Receiver {
   static constexpr int kHoldAbove = 2048;
   static constexpr int kReleaseBelow = 256;
   static constexpr int kDiscardAbove = 6000;
+  // What may still arrive after the hold from a control that obeys it: characters already on
+  // their way through a device server, a socat pair or the pseudo-terminal's buffers, and
+  // everything that came while the program could not run to send the Xoff in time. Waiting input
+  // is discarded only once a held control has sent more than this: it is ignoring the hold.
+  static constexpr int kHeldArrivalAllowance = 128 * 1024;
   static constexpr int kTickMs = 50;
 
   Receiver(SerialComponent& port, const MachineTable& machines, PortControl& control,
@@ -52,6 +57,13 @@ class Receiver {
   // A stop of a transfer also ends a receive or scan in progress: the timer and the band stop.
   void StopTimerAndBand();
 
+  // True while a receive (not a scan) runs: the port's input is then the receive's to pace.
+  bool IsReceiving() const { return receiving_; }
+
+  // Whether received input was discarded since the editor's text was last started afresh.
+  bool DataDiscarded() const { return dataDiscarded_; }
+  void ForgetDiscardedData() { dataDiscarded_ = false; }
+
   // Moves the activity band one step, so the operator sees the receive is alive.
   void MoveBand();
 
@@ -65,6 +77,11 @@ class Receiver {
   // An error while reading or processing: with the port open it counts as an overflow.
   void HandleError();
   void ShowOverflow();
+  // The hold rule, the release rule and the overflow rule, after every character.
+  void PaceSender();
+  void HoldSender(int waiting);
+  // True when a held control has sent on regardless of the hold.
+  bool HeldControlSendsOn(int waiting) const;
 
   SerialComponent& port_;
   const MachineTable& machines_;
@@ -81,6 +98,12 @@ class Receiver {
   bool forceCrLf_ = false;
   bool lastWasLineEnd_ = false;
   bool lineEndSeen_ = false;
+  bool receiving_ = false;
+  bool dataDiscarded_ = false;
+  // Input waiting when this receive last held the control, and what has been read out since:
+  // together they tell how much the control has sent after it was held.
+  int waitingAtHold_ = 0;
+  qint64 readSinceHold_ = 0;
 };
 
 }  // namespace quorva

@@ -27,6 +27,9 @@ class PortEnd : public UartEnd {
   // A change of flow control forgets an Xoff received under the old one.
   void SetFlow(Flow flow, std::uint8_t xon, std::uint8_t xoff);
   void SetModemLines(bool dtr, bool rts);
+  // The program's component reads its driver out into memory as input arrives, so it loses
+  // nothing however long the program leaves it unread; only a flood beyond this is lost here.
+  static constexpr int kDefaultInBufferSize = 16 * 1024 * 1024;
   void SetInBufferSize(int size) { inBufferSize_ = size; }
 
   void Send(std::uint8_t byte);
@@ -51,7 +54,7 @@ class PortEnd : public UartEnd {
   std::uint8_t xoff_ = 19;
   bool heldByXoff_ = false;
   QByteArray input_;
-  int inBufferSize_ = 8192;
+  int inBufferSize_ = kDefaultInBufferSize;
   int overruns_ = 0;
 };
 

@@ -113,7 +113,6 @@ void SimSerialPort::SyncLineSettings() {
   end.SetFraming(FramingOf(*this));
   end.SetFlow(FlowOf(FlowMode()), static_cast<std::uint8_t>(XonChar()),
               static_cast<std::uint8_t>(XoffChar()));
-  end.SetInBufferSize(InBufferSize());
 }
 
 void SimSerialPort::ApplyModemLines() {

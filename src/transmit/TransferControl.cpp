@@ -76,7 +76,7 @@ void TransferControl::OnPauseToggled(bool down) {
 }
 
 void TransferControl::GuardInput() {
-  DiscardPilingInput(port_);
+  if (!receiving_ || !receiving_()) DiscardPilingInput(port_);
   if (scanMode_ && scanMode_()) {
     for (SerialComponent* scanPort : scanPorts_) DiscardPilingInput(*scanPort);
   }

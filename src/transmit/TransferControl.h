@@ -36,7 +36,8 @@ class TransferControl {
   void OnPauseToggled(bool down);
 
   // Timer2: discards unread input once 6001 or more bytes wait, on the machine's port and,
-  // during a port scan, on the scan ports.
+  // during a port scan, on the scan ports. A running receive paces the machine's port itself and
+  // keeps all it has been sent: the guard leaves that port alone meanwhile.
   void GuardInput();
 
   // How a stop ends a running receive or port scan (its timer and activity band).
@@ -44,6 +45,7 @@ class TransferControl {
     stopReceive_ = std::move(stopReceive);
   }
   void SetScanPorts(std::function<bool()> scanMode, std::vector<SerialComponent*> ports);
+  void SetReceiveWatch(std::function<bool()> receiving) { receiving_ = std::move(receiving); }
 
  private:
   SerialComponent& port_;
@@ -51,6 +53,7 @@ class TransferControl {
   bool txStopRequested_ = false;
   std::function<void()> stopReceive_;
   std::function<bool()> scanMode_;
+  std::function<bool()> receiving_;
   std::vector<SerialComponent*> scanPorts_;
 };
 

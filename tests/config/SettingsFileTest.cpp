@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "config/SettingsFile.h"
+#include "support/FileFaults.h"
 
 namespace quorva {
 namespace {
@@ -226,6 +227,34 @@ TEST_F(SettingsFileTest, ASettingsFileThatCannotBeReplacedIsReportedByName) {
   EXPECT_TRUE(result.message.contains("Quorva.ini")) << result.message.toStdString();
   EXPECT_EQ(window.fontApplied, -1);
 }
+
+#ifndef Q_OS_WIN
+
+// The disk fills up during a save: the failure is reported and the machines are all still there
+// at the next start, byte for byte.
+TEST_F(SettingsFileTest, ASaveOnAFullDiskIsReportedAndLeavesTheOldFileAsItWas) {
+  MachineTable table;
+  table.SetMachineCount(2);
+  table.Machine(1) = MachineRecord::NewMachine();
+  table.Machine(2) = MachineRecord::NewMachine();
+  ASSERT_TRUE(settings.SaveMachines(table, 0, window).ok);
+  const QByteArray before = ReadFile("Quorva.ini");
+
+  table.SetMachineCount(14);
+  for (int n = 3; n <= 14; ++n) table.Machine(n) = MachineRecord::NewMachine();
+  SaveResult result;
+  {
+    testing_support::FileSizeLimit limit(before.size() + 10);
+    result = settings.SaveMachines(table, 0, window);
+  }
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.message.contains("X_Quorva.ini")) << result.message.toStdString();
+  EXPECT_EQ(ReadFile("Quorva.ini"), before);
+  EXPECT_EQ(Load().MachineCount(), 2);
+}
+
+#endif
 
 }  // namespace
 }  // namespace quorva

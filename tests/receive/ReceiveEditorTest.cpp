@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "receive/ReceiveRig.h"
+#include "support/FileFaults.h"
 
 namespace quorva {
 namespace {
@@ -92,6 +93,90 @@ TEST_F(ReceiveEditorTest, AFailingSaveSaysSoAndKeepsTheText) {
   EXPECT_TRUE(shown.text.contains("PART1.cnc")) << shown.text.toStdString();
   EXPECT_EQ(rig.editor.text.text, "N10\r\n");
   EXPECT_TRUE(rig.editor.fileName.text.isEmpty());
+}
+
+// A receive goes on while the save dialog and the folder question are open: the file gets the
+// whole program as the window shows it when they have closed.
+TEST_F(ReceiveEditorTest, SaveWritesTheTextAsItStandsOnceTheDialogsHaveClosed) {
+  rig.editor.text.text = "N10\r\n";
+  rig.dialogs.files = {PathOf("PART1")};
+  rig.dialogs.answers = {Answer::No};
+  rig.dialogs.whileShown = [this] { rig.editor.text.text += "N20\r\n"; };
+  rig.commands.Save();
+  EXPECT_EQ(Read(PathOf("PART1.cnc")), "N10\r\nN20\r\nN20\r\n") << "the dialog, then the question";
+}
+
+#ifndef Q_OS_WIN
+
+// The disk fills up: the operator is told, the old file and the transfer file stay as they were,
+// and the program stays in the window.
+TEST_F(ReceiveEditorTest, SaveAndEnqueueOnAFullDiskSaySoAndKeepTheOldFiles) {
+  const QByteArray program(20'000, 'N');
+  const QString part = PathOf("PART1.nc");
+  const QString transfer = QDir(rig.folder.path()).filePath("savefile.tmp");
+  for (const QString& path : {part, transfer}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old\r\n");
+  }
+  rig.machines.Machine(1)[Field::MCFOLDER] = files.path();
+  rig.editor.shown = true;
+  rig.editor.text.text = QString::fromLatin1(program);
+  rig.view.buffers[1].text = "buffer";
+  {
+    testing_support::FileSizeLimit limit(1000);
+    rig.dialogs.files = {part};
+    rig.commands.Save();
+    rig.commands.Enqueue();
+  }
+  ASSERT_EQ(rig.dialogs.shown.size(), 2u);
+  EXPECT_EQ(rig.dialogs.shown[0].title, "Save Failed");
+  EXPECT_EQ(rig.dialogs.shown[1].title, "Enqueue Failed");
+  EXPECT_EQ(Read(part), "old\r\n");
+  EXPECT_EQ(Read(transfer), "old\r\n");
+  EXPECT_TRUE(rig.editor.fileName.text.isEmpty());
+  EXPECT_EQ(rig.editor.text.text.size(), program.size()) << "the program stays in the window";
+  EXPECT_TRUE(rig.editor.shown);
+  EXPECT_EQ(rig.view.buffers[1].text, "buffer");
+}
+
+#endif
+
+// Data was discarded during the receive: Save and Enqueue say the program is incomplete before
+// they write, and No leaves everything as it is.
+TEST_F(ReceiveEditorTest, AnIncompleteProgramIsSavedOrEnqueuedOnlyWhenTheOperatorSaysSo) {
+  bool discarded = true;
+  ReceiveEditor commands{rig.editor,
+                         rig.machines,
+                         rig.control,
+                         rig.view,
+                         rig.dialogs,
+                         rig.folder.path(),
+                         {{}, {}, {}, [&] { return discarded; }, [&] { discarded = false; }}};
+  rig.machines.Machine(1)[Field::MCFOLDER] = files.path();
+  rig.editor.shown = true;
+  rig.editor.text.text = "N10\r\n";
+  rig.dialogs.files = {PathOf("A.nc"), PathOf("B.nc")};
+  rig.dialogs.answers = {Answer::No, Answer::Yes, Answer::No};
+  commands.Save();
+  EXPECT_FALSE(QFile::exists(PathOf("A.nc")));
+  commands.Save();
+  EXPECT_EQ(Read(PathOf("B.nc")), "N10\r\n");
+  commands.Enqueue();
+  EXPECT_TRUE(rig.editor.shown) << "No keeps the window";
+  EXPECT_TRUE(rig.view.buffers[1].text.isEmpty());
+  ASSERT_EQ(rig.dialogs.shown.size(), 3u);
+  for (const auto& shown : rig.dialogs.shown) {
+    EXPECT_EQ(shown.title, "Incomplete Program");
+    EXPECT_EQ(shown.buttons, MessageButtons::YesNo);
+  }
+
+  commands.Clear();
+  EXPECT_FALSE(discarded) << "an emptied window starts a new program";
+  rig.editor.text.text = "N20\r\n";
+  commands.Enqueue();
+  EXPECT_EQ(rig.dialogs.shown.size(), 3u) << "nothing more to warn about";
+  EXPECT_EQ(rig.view.buffers[1].text, "N20\r\n");
 }
 
 TEST_F(ReceiveEditorTest, TheFolderStepAsksWhenTheFolderIsNotTheMachinesDefault) {

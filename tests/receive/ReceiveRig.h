@@ -18,6 +18,7 @@ class ReceiveRig : public TransmitRig {
     editor.onShowing = [this] { commands.OnShowing(); };
     editor.onClosed = [this] { commands.OnClosed(); };
     transfer.SetReceiveStopper([this] { receiver.StopTimerAndBand(); });
+    transfer.SetReceiveWatch([this] { return receiver.IsReceiving(); });
   }
 
   // The machine's port as the scan ports were set at start-up.
@@ -32,7 +33,9 @@ class ReceiveRig : public TransmitRig {
                          dialogs,
                          folder.path(),
                          {[this] { return receiver.ScanMode(); }, [this] { ++settingsSaves; },
-                          [this] { receiver.ReceiveTimer().SetEnabled(false); }}};
+                          [this] { receiver.ReceiveTimer().SetEnabled(false); },
+                          [this] { return receiver.DataDiscarded(); },
+                          [this] { receiver.ForgetDiscardedData(); }}};
 };
 
 }  // namespace quorva::testing_support

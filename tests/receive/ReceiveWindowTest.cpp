@@ -118,7 +118,9 @@ class ReceiveWindowTest : public testing::Test {
                         [this] {
                           ++timerStops;
                           receiver.ReceiveTimer().SetEnabled(false);
-                        }}};
+                        },
+                        [this] { return receiver.DataDiscarded(); },
+                        [this] { receiver.ForgetDiscardedData(); }}};
   PortScanner scanner{
       port,
       {&scanPorts[0], &scanPorts[1], &scanPorts[2], &scanPorts[3], &scanPorts[4], &scanPorts[5]},

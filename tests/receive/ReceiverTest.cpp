@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 
 #include "receive/ReceiveRig.h"
@@ -100,22 +103,61 @@ TEST(Receive, PacingHoldsAFastControlAndLosesNothing) {
   EXPECT_LT(highest, 2048 + 200) << "held just above 2048 waiting";
 }
 
+// The program cannot run for seconds (a busy machine) while an obeying control punches at full
+// speed: everything that piled up before the program could hold the control is kept.
+TEST(Receive, InputThatPiledUpBeforeTheHoldIsAllKept) {
+  QByteArray program;
+  for (int n = 1; program.size() < 120'000; ++n) {
+    program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n % 991) + "\r\n";
+  }
+  ReceiveRig rig("115200 8N1", {{Field::MCCRLF, "OFF"}});
+  rig.Cnc().ObeysXoff(true, 10);
+  rig.After(100, [&] { rig.Cnc().Punch(program); });
+  for (const int at : {300, 2000, 5000}) {
+    rig.After(at, [] { TheClock().Sleep(1.5); });  // the line runs on, the program does not
+  }
+  auto closer = rig.bench.Clock().CreateTicker(100, [&] {
+    if (rig.editor.text.text.size() == program.size()) rig.editor.Close();
+  });
+  closer->SetEnabled(true);
+  rig.After(60'000, [&] { rig.editor.Close(); });
+  rig.receiver.StartReceive();
+
+  EXPECT_EQ(rig.editor.text.text, Text(program));
+  EXPECT_FALSE(rig.editor.overflowNote.visible);
+  EXPECT_FALSE(rig.receiver.DataDiscarded());
+}
+
+// A control that goes on sending once held, into an editor slower than the line: what waits is
+// discarded, the operator is told and warned before saving, and the receive goes on.
 TEST(Receive, AControlIgnoringXoffOverflowsTheBufferAndTheReceiveGoesOn) {
   QByteArray program;
-  for (int n = 1; program.size() < 60'000; ++n) program += "N" + QByteArray::number(n) + " X1\r\n";
+  for (int n = 1; program.size() < 300'000; ++n) program += "N" + QByteArray::number(n) + " X1\r\n";
   ReceiveRig rig("115200 8N1", {{Field::MCCRLF, "OFF"}});
-  rig.bench.Clock().SetYieldStep(sim::Milliseconds(1) / 10);  // a busy editor
+  rig.bench.Clock().SetYieldStep(sim::Milliseconds(1));  // a busy editor
   rig.Cnc().ObeysXoff(false);
   rig.After(100, [&] { rig.Cnc().Punch(program); });
-  rig.After(8000, [&] {
+  const int punched = static_cast<int>(program.size() * 10 / 115'200.0 * 1000) + 100;
+  QTemporaryDir files;
+  const QString saved = QDir(files.path()).filePath("P.nc");
+  rig.After(punched + 1000, [&] {
     EXPECT_TRUE(rig.editor.overflowNote.visible) << "the operator is told";
+    rig.bench.Clock().SetYieldStep(sim::Milliseconds(1) / 1000);
     rig.Cnc().Punch("N99999 END\r\n");
   });
-  rig.After(10000, [&] { rig.editor.Close(); });
+  rig.After(punched + 3000, [&] {
+    rig.dialogs.files = {saved};
+    rig.dialogs.answers = {Answer::No, Answer::No};  // the folder, then the warning
+    rig.commands.Save();
+    rig.editor.Close();
+  });
   rig.receiver.StartReceive();
   const QString received = rig.editor.text.text;
   EXPECT_LT(received.size(), program.size()) << "input was discarded";
   EXPECT_TRUE(received.endsWith("N99999 END\r\n")) << "and the receive went on";
+  ASSERT_FALSE(rig.dialogs.shown.empty());
+  EXPECT_EQ(rig.dialogs.shown.back().title, "Incomplete Program");
+  EXPECT_FALSE(QFile::exists(saved)) << "the operator said No";
 }
 
 TEST(Receive, ClosingTheEditorInTheMiddleOfAChunkEndsCleanly) {
@@ -128,6 +170,26 @@ TEST(Receive, ClosingTheEditorInTheMiddleOfAChunkEndsCleanly) {
   EXPECT_LT(rig.editor.text.text.size(), 500) << "the rest of the chunk was dropped";
   EXPECT_FALSE(rig.receiver.ReceiveTimer().IsEnabled());
   // The next receive starts afresh: nothing of the old chunk turns up in it.
+  rig.After(50, [&] { rig.Cnc().Send("N1\r\n"); });
+  rig.After(1000, [&] { rig.editor.Close(); });
+  rig.editor.text.text.clear();
+  rig.receiver.StartReceive();
+  EXPECT_EQ(rig.editor.text.text, "N1\r\n");
+}
+
+// The port goes away in the middle of a chunk: the rest of it never turns up in the next receive.
+TEST(Receive, AChunkLeftByALostPortIsDropped) {
+  ReceiveRig rig("115200 8N1", {{Field::MCCRLF, "OFF"}});
+  rig.bench.Clock().SetYieldStep(sim::Milliseconds(1));  // a character a millisecond
+  rig.After(50, [&] { rig.Cnc().Send(QByteArray(500, 'A')); });
+  rig.After(200, [&] { rig.bench.Line().Unplug(); });
+  rig.After(400, [&] { rig.editor.Close(); });
+  rig.receiver.StartReceive();
+  EXPECT_LT(rig.editor.text.text.size(), 500);
+
+  rig.bench.Line().Plug();
+  rig.control.ConfigurePort();
+  rig.bench.Clock().SetYieldStep(sim::Milliseconds(1) / 1000);
   rig.After(50, [&] { rig.Cnc().Send("N1\r\n"); });
   rig.After(1000, [&] { rig.editor.Close(); });
   rig.editor.text.text.clear();

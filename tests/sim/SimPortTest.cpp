@@ -84,7 +84,7 @@ TEST(SimPort, ClosingDiscardsUnsentOutputAndInputArrivingMeanwhile) {
 
 TEST(SimPort, AFullInputBufferLosesTheRestAndCountsIt) {
   SimBench bench(Framing::Of("115200 8N1"));
-  bench.Port().SetInBufferSize(8192);
+  bench.Line().ProgramEnd().SetInBufferSize(8192);
   bench.Port().SetOpen(false);
   bench.Port().SetOpen(true);
   bench.Cnc().Send(QByteArray(10'000, 'N'));

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@ class RecordingDialogs : public Dialogs {
   Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                      MessageButtons buttons) override {
     shown.push_back({title, text, icon, buttons});
+    if (whileShown) whileShown();
     if (buttons == MessageButtons::Ok) return Answer::Ok;
     if (answers.empty()) return Answer::No;
     const Answer a = answers.front();
@@ -38,6 +40,7 @@ class RecordingDialogs : public Dialogs {
   }
   std::optional<QString> ChooseFileToSave(const QString& startFolder) override {
     saveFolders << startFolder;
+    if (whileShown) whileShown();
     return Next(files);
   }
 
@@ -48,6 +51,8 @@ class RecordingDialogs : public Dialogs {
   std::deque<QString> files;
   QStringList openFolders;
   QStringList saveFolders;
+  // Runs while a message box or the save dialog is open (the program goes on meanwhile).
+  std::function<void()> whileShown;
 
  private:
   static std::optional<QString> Next(std::deque<QString>& queue) {
