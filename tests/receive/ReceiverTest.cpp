@@ -103,19 +103,27 @@ TEST(Receive, PacingHoldsAFastControlAndLosesNothing) {
   EXPECT_LT(highest, 2048 + 200) << "held just above 2048 waiting";
 }
 
-// The program cannot run for seconds (a busy machine) while an obeying control punches at full
-// speed: everything that piled up before the program could hold the control is kept.
+// The program cannot run for seconds (a busy machine) in the middle of a chunk while an obeying
+// control punches at full speed: everything that piled up before the program could hold the
+// control is kept.
 TEST(Receive, InputThatPiledUpBeforeTheHoldIsAllKept) {
   QByteArray program;
   for (int n = 1; program.size() < 120'000; ++n) {
     program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n % 991) + "\r\n";
   }
   ReceiveRig rig("115200 8N1", {{Field::MCCRLF, "OFF"}});
+  rig.bench.Clock().SetYieldStep(sim::Milliseconds(1) / 20);
   rig.Cnc().ObeysXoff(true, 10);
   rig.After(100, [&] { rig.Cnc().Punch(program); });
-  for (const int at : {300, 2000, 5000}) {
-    rig.After(at, [] { TheClock().Sleep(1.5); });  // the line runs on, the program does not
-  }
+  // Each stall comes while the editor is taking text in, so mid-chunk; the line runs on.
+  int stalls = 0;
+  auto stall = rig.bench.Clock().CreateTicker(1, [&] {
+    if (rig.editor.text.text.size() > (stalls + 1) * 30'000 && stalls < 3) {
+      ++stalls;
+      TheClock().Sleep(1.5);
+    }
+  });
+  stall->SetEnabled(true);
   auto closer = rig.bench.Clock().CreateTicker(100, [&] {
     if (rig.editor.text.text.size() == program.size()) rig.editor.Close();
   });
@@ -123,7 +131,9 @@ TEST(Receive, InputThatPiledUpBeforeTheHoldIsAllKept) {
   rig.After(60'000, [&] { rig.editor.Close(); });
   rig.receiver.StartReceive();
 
-  EXPECT_EQ(rig.editor.text.text, Text(program));
+  EXPECT_EQ(stalls, 3);
+  EXPECT_EQ(rig.editor.text.text.size(), program.size());
+  EXPECT_TRUE(rig.editor.text.text == Text(program)) << "every byte, in order";
   EXPECT_FALSE(rig.editor.overflowNote.visible);
   EXPECT_FALSE(rig.receiver.DataDiscarded());
 }
