@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <limits>
 
 #include "common/LayoutUnits.h"
@@ -164,8 +165,11 @@ void MainWindow::Load() {
   machines_.SetPageHeight(PaneLayout::OpeningHeight(machines_.PageHeight(), ScreenUnits()));
   transmit_->ApplyFontSize(machines_.FontSize(), false);
   ChangeHeight(machines_.PageHeight());
-  // The pane was laid out at its lowest top; this moves it to the stored one, within limits.
-  ResizePane(machines_.DragBarYPos() - PaneLayout::kLaidOutPaneTop);
+  // The pane was laid out at its lowest top; this moves it to the stored one, within limits. The
+  // stored top is limited first: a hand-edited one far out of range must not overflow the move.
+  const int storedTop = std::clamp(machines_.DragBarYPos(), PaneLayout::kHighestPaneTop,
+                                   PaneLayout::kLaidOutPaneTop);
+  ResizePane(storedTop - PaneLayout::kLaidOutPaneTop);
 
   std::vector<SerialComponent*> ports{&s_.serialPort};
   ports.insert(ports.end(), s_.scanPorts.begin(), s_.scanPorts.end());

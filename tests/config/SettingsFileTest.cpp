@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "config/SettingsFile.h"
 #include "support/FileFaults.h"
@@ -158,6 +159,13 @@ TEST_F(SettingsFileTest, ScreenValues) {
       {"FONTSIZE=300\r\n", 0, 0, 10},
       {"PAGEHEIGHT=7000.5\r\nDRAGBARYPOS=2500.5\r\n", 7000, 2500, 10},
       {"PAGEHEIGHT=x\r\n", 0, 0, 10},
+      // Far beyond any integer: the nearest limit, never an undefined conversion.
+      {"PAGEHEIGHT=1e300\r\nDRAGBARYPOS=-1e300\r\nFONTSIZE=1e300\r\n",
+       std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 10},
+      {"PAGEHEIGHT=-1e300\r\nDRAGBARYPOS=1e300\r\nFONTSIZE=-1e300\r\n",
+       std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 10},
+      {"PAGEHEIGHT=4294973096\r\nFONTSIZE=4294967306\r\n", std::numeric_limits<int>::max(), 0,
+       10},  // not 6800 and 10 by wrapping round
   };
   for (const auto& c : cases) {
     WriteIni(QByteArray("[SCREEN]\r\n") + c.text);

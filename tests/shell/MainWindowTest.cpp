@@ -100,6 +100,10 @@ TEST_F(MainWindowTest, OpensWithTheStoredLayoutWithinItsLimits) {
       {"8000", "3000", "20", 8000, 3000, 20},
       {"8000", "9999", "12.6", 8000, 4365, 13},
       {QByteArray::number(screen + 3000), "3000", "abc", screen, 3000, 10},
+      // Hand-edited numbers far beyond any integer take the nearest limit.
+      {"1e300", "-1e300", "1e300", screen, 2000, 10},
+      {"-1e300", "1e300", "-1e300", 6800, 4365, 10},
+      {"-2147483648", "-2147483648", "-2147483648", 6800, 2000, 10},
   };
   for (const auto& c : cases) {
     WriteIni(Sections({"MILL"}) + Screen(c.pageHeight, c.dragBarYPos, c.fontSize));
