@@ -81,8 +81,8 @@ std::optional<QByteArray> EncodeLocalText(QStringView text) {
       ++at;
       continue;
     }
-    const bool pair = QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
-                      text[at + 1].isLowSurrogate();
+    const bool pair =
+        QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate();
     const QStringView character = text.sliced(at, pair ? 2 : 1);
     if (!pair && QChar::isSurrogate(unit)) return std::nullopt;
     QStringEncoder encoder(QStringConverter::System, kFlags);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace quorva {
@@ -60,7 +60,8 @@ bool IsNumber(const QString& text) {
 long long RoundHalfEven(double value) {
   if (std::isnan(value)) return 0;
   // A hand-edited setting can hold any number: one beyond the range takes the nearest end, since
-  // converting it as it stands is undefined. 2^63 is exact as a double; the largest long long is not.
+  // converting it as it stands is undefined. 2^63 is exact as a double, the largest long long
+  // is not.
   constexpr double kLimit = 9223372036854775808.0;
   if (value >= kLimit) return std::numeric_limits<long long>::max();
   if (value < -kLimit) return std::numeric_limits<long long>::min();

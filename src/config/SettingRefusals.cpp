@@ -13,8 +13,7 @@ std::optional<SettingFault> WriteFault(const QString& value) {
 
 std::optional<SettingFault> StoreFault(Field field, const QString& value) {
   if (const auto fault = WriteFault(value)) return fault;
-  if (field == Field::MCNAME &&
-      (value == kNoIniFile || value == kNoSection || value == kNoValue)) {
+  if (field == Field::MCNAME && (value == kNoIniFile || value == kNoSection || value == kNoValue)) {
     return SettingFault::kMarkerName;
   }
   return std::nullopt;
@@ -33,8 +32,8 @@ QString FieldDescription(Field field) {
     default:
       break;
   }
-  return QStringLiteral("setting %1").arg(
-      QString::fromLatin1(kFieldKeys[static_cast<std::size_t>(field)]));
+  return QStringLiteral("setting %1")
+      .arg(QString::fromLatin1(kFieldKeys[static_cast<std::size_t>(field)]));
 }
 
 std::optional<QString> StoreRefusal(Field field, const QString& value) {
@@ -47,8 +46,7 @@ std::optional<QString> StoreRefusal(Field field, const QString& value) {
                  "settings.")
           .arg(FieldDescription(field));
     case SettingFault::kUnwritable:
-      return QStringLiteral(
-                 "The %1 holds a character that cannot be written to the settings file.")
+      return QStringLiteral("The %1 holds a character that cannot be written to the settings file.")
           .arg(FieldDescription(field));
     case SettingFault::kMarkerName:
       break;

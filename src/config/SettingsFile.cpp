@@ -116,8 +116,7 @@ void SettingsFile::LoadMachines(MachineTable& table) const {
   LoadMachinesFrom(ReadContent(FilePath()), table);
 }
 
-void SettingsFile::LoadMachinesFrom(const std::optional<QByteArray>& content,
-                                    MachineTable& table) {
+void SettingsFile::LoadMachinesFrom(const std::optional<QByteArray>& content, MachineTable& table) {
   table.ClearRows();
   // One read of the file serves every lookup; each gives what a fresh read would.
   const std::optional<QStringList> lines =

@@ -44,8 +44,8 @@ TEST(RoundHalfEven, NumbersBeyondTheRangeTakeItsNearestEnd) {
       {std::numeric_limits<double>::infinity(), kMax},
       {-std::numeric_limits<double>::infinity(), kMin},
       {std::numeric_limits<double>::quiet_NaN(), 0},
-      {9223372036854775808.0, kMax},   // 2^63, one past the largest
-      {-9223372036854775808.0, kMin},  // -2^63 itself
+      {9223372036854775808.0, kMax},                   // 2^63, one past the largest
+      {-9223372036854775808.0, kMin},                  // -2^63 itself
       {9223372036854774784.0, 9223372036854774784LL},  // the largest double below 2^63
   };
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
@@ -61,8 +61,14 @@ TEST(IntegerLimits, ToInt32AndTruncateToInt32KeepWithinTheRangeOfInt) {
     double value;
     int expected;
   } cases[] = {
-      {3.9, 3},   {-3.9, -3}, {1e300, kMax}, {-1e300, kMin}, {4294967299.0, kMax},
-      {2147483647.5, kMax},   {-2147483648.9, kMin},         {std::nan(""), 0},
+      {3.9, 3},
+      {-3.9, -3},
+      {1e300, kMax},
+      {-1e300, kMin},
+      {4294967299.0, kMax},
+      {2147483647.5, kMax},
+      {-2147483648.9, kMin},
+      {std::nan(""), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(TruncateToInt32(c.value), c.expected) << c.value;
 }

@@ -259,8 +259,7 @@ TEST_F(MachineIconsTest, RenameRefusesANameTheSettingsFileCannotKeep) {
   Icons()->RenameBox()->setText(QStringLiteral("NO_MC2"));
   QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
   EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_EQ(ReadIni(), Sections({"LATHE1", "NO_MC2", "DRILL"}) +
-                           Screen("6800", "2000", "10"));
+  EXPECT_EQ(ReadIni(), Sections({"LATHE1", "NO_MC2", "DRILL"}) + Screen("6800", "2000", "10"));
 }
 
 TEST_F(MachineIconsTest, SelectingAnotherMachineCommitsTheRenameFirst) {

@@ -74,8 +74,8 @@ TEST(SendBuffer, DelaysStayWithinWhatTheSetupDialogOffers) {
     double padMs;
     double blockMs;
   } cases[] = {
-      {"9", 90, 180},     {"100000", 90, 180}, {"9.9", 90, 180}, {"1e300", 90, 180},
-      {"-5", 0, 0},       {"-1e300", 0, 0},    {"0.5", 5, 10},
+      {"9", 90, 180}, {"100000", 90, 180}, {"9.9", 90, 180}, {"1e300", 90, 180},
+      {"-5", 0, 0},   {"-1e300", 0, 0},    {"0.5", 5, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blockDelay);
