@@ -1,7 +1,9 @@
 #include "common/TextNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace quorva {
@@ -56,8 +58,31 @@ bool IsNumber(const QString& text) {
 }
 
 long long RoundHalfEven(double value) {
-  if (!std::isfinite(value)) return 0;
+  if (std::isnan(value)) return 0;
+  // A hand-edited setting can hold any number: one beyond the range takes the nearest end, since
+  // converting it as it stands is undefined. 2^63 is exact as a double, the largest long long
+  // is not.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (value >= kLimit) return std::numeric_limits<long long>::max();
+  if (value < -kLimit) return std::numeric_limits<long long>::min();
   return static_cast<long long>(std::nearbyint(value));  // the default rounding mode: to even
+}
+
+int ToInt32(long long value) {
+  constexpr long long low = std::numeric_limits<int>::min();
+  constexpr long long high = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(value, low, high));
+}
+
+int TruncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(value);
 }
 
 QString FormatNumber(double value) {

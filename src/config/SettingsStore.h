@@ -18,6 +18,11 @@ class SettingsStore {
   // Replaces the machine table and the layout values with what the file holds.
   void LoadMachines();
 
+  // Once at start, after the first load and before any save: when the file holds machines the
+  // load could not read (a hand edit gone wrong), the next save would drop them. The file is
+  // copied aside first and the operator told where the copy is.
+  void KeepUnreadMachines();
+
   // Writes every machine except number skip (0 for none) and the layout. On failure shows a
   // warning and returns false.
   bool SaveMachines(int skip);

@@ -308,7 +308,13 @@ void SetupDialog::Save() {
   if (saving_) return;
   saving_ = true;
   ReadControls();
-  form_.Store();
+  if (const auto refusal = form_.Store()) {
+    // Nothing is stored or written; the operator corrects the box and saves again.
+    s_.dialogs.ShowMessage(kProgramTitle, *refusal, MessageIcon::Warning, MessageButtons::Ok);
+    saving_ = false;
+    if (closeAfterSave_) reject();
+    return;
+  }
   name_->setText(form_.Values().name);
   s_.settings.SaveMachines(0);
   SaveButtonEffect();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "common/TextNumbers.h"
+#include "config/SettingRefusals.h"
 
 namespace quorva {
 
@@ -81,11 +82,14 @@ SetupForm::Choices SetupForm::FillFrom(const MachineRecord& record, int fontSize
   return c;
 }
 
-void SetupForm::Store() {
+std::optional<QString> SetupForm::Store() {
   if (TrimSpaces(choices_.name).isEmpty()) choices_.name = QStringLiteral("NEW");
   MachineRecord& record = machines_.Machine(editedMachine_);
-  record = RecordFrom(choices_, record);
+  const MachineRecord stored = RecordFrom(choices_, record);
+  if (auto refusal = StoreRefusal(stored)) return refusal;
+  record = stored;
   if (choices_.fontSize) machines_.SetFontSize(*choices_.fontSize);
+  return std::nullopt;
 }
 
 MachineRecord SetupForm::RecordFrom(const Choices& c, const MachineRecord& keep) {

@@ -61,8 +61,9 @@ class SetupForm {
   static Choices FillFrom(const MachineRecord& record, int fontSize, const QString& programFolder);
 
   // Stores the choices into the edited machine's record and the checked font size into the
-  // table; a name of nothing but spaces becomes "NEW" first, in the choices too.
-  void Store();
+  // table; a name of nothing but spaces becomes "NEW" first, in the choices too. When a value
+  // cannot go into the settings file as it is, stores nothing and returns why, for the operator.
+  [[nodiscard]] std::optional<QString> Store();
 
   // The record the choices give; the folder comes from keep, since the dialog does not choose it.
   static MachineRecord RecordFrom(const Choices& choices, const MachineRecord& keep);

@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 #include "common/Paths.h"
+#include "config/SettingRefusals.h"
 #include "config/SetupForm.h"
 
 namespace quorva {
@@ -146,6 +147,12 @@ void MachinePanel::CommitRename() {
   // An empty name would end the machine list at the next start, losing this machine and every
   // one after it: the old name stays.
   if (SetupForm::TrimSpaces(text).isEmpty()) return;
+  // A name the settings file cannot keep as it is would cost this or other machines their
+  // settings at the next start: the old name stays, and the operator learns why.
+  if (const auto refusal = StoreRefusal(Field::MCNAME, text)) {
+    s_.dialogs.ShowMessage(kProgramTitle, *refusal, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
   machine[Field::MCNAME] = text;
   view_.SetIconName(current, text);
   s_.settings.SaveMachines(0);

@@ -1,6 +1,7 @@
 #include "panel/ProgramOpener.h"
 
 #include "common/Paths.h"
+#include "config/SettingRefusals.h"
 
 namespace quorva {
 
@@ -38,6 +39,9 @@ void ProgramOpener::OpenProgram() {
 }
 
 bool ProgramOpener::OfferDefaultFolder(MachineRecord& machine, const QString& folder) {
+  // A folder whose path the settings file cannot hold as it is (a line break in a folder's name
+  // would write a setting of its own) is not offered; the file opens all the same.
+  if (WriteFault(folder)) return true;
   const Answer answer = s_.dialogs.ShowMessage(kFolderQuestionTitle, kFolderQuestion,
                                                MessageIcon::Question, MessageButtons::YesNo);
   if (answer != Answer::Yes) return true;

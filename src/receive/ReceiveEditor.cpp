@@ -5,6 +5,7 @@
 
 #include "common/FileWriter.h"
 #include "common/Paths.h"
+#include "config/SettingRefusals.h"
 #include "transmit/ProgramText.h"
 
 namespace quorva {
@@ -85,6 +86,8 @@ void ReceiveEditor::FolderStep(const QString& path) {
   const QString folder = FolderOf(path);
   editorFolder_ = folder;
   if (!machines_.HasCurrentMachine() || folder == machines_.Current()[Field::MCFOLDER]) return;
+  // A path the settings file cannot hold as it is is not offered as the machine's default.
+  if (WriteFault(folder)) return;
   const Answer answer = dialogs_.ShowMessage(
       QStringLiteral("New folder location"),
       QStringLiteral("Do you want to make this folder into the default for this CNC?"),

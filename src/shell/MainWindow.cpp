@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <limits>
 
 #include "common/LayoutUnits.h"
@@ -161,11 +162,15 @@ void MainWindow::Load() {
   ChangeHeight(PaneLayout::kMinimumHeight);
   ResizePane(0);
   panel_->BuildMachineIcons();
+  store_->KeepUnreadMachines();
   machines_.SetPageHeight(PaneLayout::OpeningHeight(machines_.PageHeight(), ScreenUnits()));
   transmit_->ApplyFontSize(machines_.FontSize(), false);
   ChangeHeight(machines_.PageHeight());
-  // The pane was laid out at its lowest top; this moves it to the stored one, within limits.
-  ResizePane(machines_.DragBarYPos() - PaneLayout::kLaidOutPaneTop);
+  // The pane was laid out at its lowest top; this moves it to the stored one, within limits. The
+  // stored top is limited first: a hand-edited one far out of range must not overflow the move.
+  const int storedTop =
+      std::clamp(machines_.DragBarYPos(), PaneLayout::kHighestPaneTop, PaneLayout::kLaidOutPaneTop);
+  ResizePane(storedTop - PaneLayout::kLaidOutPaneTop);
 
   std::vector<SerialComponent*> ports{&s_.serialPort};
   ports.insert(ports.end(), s_.scanPorts.begin(), s_.scanPorts.end());

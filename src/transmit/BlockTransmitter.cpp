@@ -1,5 +1,7 @@
 #include "transmit/BlockTransmitter.h"
 
+#include <algorithm>
+
 #include "common/Clock.h"
 #include "common/TextNumbers.h"
 #include "transmit/ProgramText.h"
@@ -30,13 +32,17 @@ BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& ma
       transfer_(transfer),
       disk_(disk) {}
 
+// Both delays hold the window without yielding, so Stop cannot cut them short: a hand-edited
+// MCBLKTIC must not stretch them beyond what "9", the slowest setting offered, gives.
 int BlockTransmitter::BlockDelayMs(const QString& blockDelay) {
   if (blockDelay == u"Fast") return -1;
-  return static_cast<int>(RoundHalfEven(LeadingNumber(blockDelay) * 20));
+  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * 20);
+  return ms < 0 ? -1 : static_cast<int>(std::min<long long>(ms, kLongestBlockDelayMs));
 }
 
 int BlockTransmitter::PadDelayMs(const QString& blockDelay) {
-  return static_cast<int>(RoundHalfEven(LeadingNumber(blockDelay) * 10));
+  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * 10);
+  return static_cast<int>(std::clamp<long long>(ms, 0, kLongestPadDelayMs));
 }
 
 void BlockTransmitter::StopCheck() const {
@@ -192,8 +198,10 @@ void BlockTransmitter::BlockLoop() {
     for (const char b : bytes) port_.SendByte(static_cast<unsigned char>(b));
 
     view_.ProgressBar().SetValue(static_cast<int>(i));
-    view_.Percent().SetText(QString::number(RoundHalfEven(static_cast<double>(i) / percentBase)) +
-                            u'%');
+    // A buffer emptied during a pause leaves no base to count from.
+    const long long percent =
+        percentBase > 0 ? RoundHalfEven(static_cast<double>(i) / percentBase) : 0;
+    view_.Percent().SetText(QString::number(percent) + u'%');
     if (lastBlock) break;
     Yield();
   }

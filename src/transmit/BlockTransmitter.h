@@ -22,9 +22,14 @@ class BlockTransmitter {
   // Runs until the transfer has ended (FinishTransfer included).
   void SendBuffer();
 
-  // The block delay of a MCBLKTIC text in milliseconds; -1 for none ("Fast").
+  // What the setup dialog's slowest block delay, "9", gives.
+  static constexpr int kLongestBlockDelayMs = 180;
+  static constexpr int kLongestPadDelayMs = 90;
+
+  // The block delay of a MCBLKTIC text in milliseconds, at most kLongestBlockDelayMs; -1 for none
+  // ("Fast", or a negative number).
   static int BlockDelayMs(const QString& blockDelay);
-  // The pause before the leader's and trailer's NULs in milliseconds.
+  // The pause before the leader's and trailer's NULs in milliseconds, 0 to kLongestPadDelayMs.
   static int PadDelayMs(const QString& blockDelay);
 
  private:

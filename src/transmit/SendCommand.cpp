@@ -99,7 +99,7 @@ void SendCommand::RunPasses(bool binary) {
 }
 
 int SendCommand::FlowSetting() const {
-  return static_cast<int>(LeadingNumber(machines_.Current()[Field::MCFLOW]));
+  return TruncateToInt32(LeadingNumber(machines_.Current()[Field::MCFLOW]));
 }
 
 bool SendCommand::RunSender(bool binary) {

@@ -95,6 +95,69 @@ TEST_F(SetupDialogTest, SaveWritesTheSettingsAndKeepsTheFolder) {
             "Mode: FANUC\n\nPort: Com4\n9600 N 8 1\nRTS/CTS");
 }
 
+// Save refuses what the settings file cannot keep as it is; the machine, the file and the icons
+// stay as they were and the dialog stays open for a correction.
+TEST_F(SetupDialogTest, SaveRefusesWhatTheSettingsFileCannotKeep) {
+  const auto marker = [](const char* name) {
+    return QStringLiteral(
+               "\"%1\" cannot be the name of a machine: the settings file uses it as a marker, "
+               "and at the next start this machine and every machine after it would be lost.")
+        .arg(QString::fromLatin1(name));
+  };
+  const struct {
+    const char* box;
+    QString text;
+    QString message;
+  } cases[] = {
+      {"txtName", QStringLiteral("NO_MC"), marker("NO_MC")},
+      {"txtName", QStringLiteral("NOINIVAL"), marker("NOINIVAL")},
+      {"txtName", QStringLiteral("NOINIFILE"), marker("NOINIFILE")},
+      {"txtName", QStringLiteral("MILL\nMCPORT=6"),
+       QStringLiteral("The machine name cannot hold a line break: in the settings file it would "
+                      "change other settings.")},
+      {"txtName", QStringLiteral("MILL") + QChar(0xDBFF),
+       QStringLiteral("The machine name holds a character that cannot be written to the settings "
+                      "file.")},
+      {"Text5", QStringLiteral("\r"),
+       QStringLiteral("The prefix cannot hold a line break: in the settings file it would change "
+                      "other settings.")},
+      {"Text3", QStringLiteral("N\nC"),
+       QStringLiteral("The file name extension cannot hold a line break: in the settings file it "
+                      "would change other settings.")},
+  };
+  StartWithLathe();
+  const QByteArray before = ReadIni();
+  const MachineRecord stored = window->Machines().Machine(1);
+  InSetup([&](SetupDialog* dialog) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.box);
+      SCOPED_TRACE(c.message.toStdString());
+      dialogs.shown.clear();
+      auto* box = Control<QLineEdit>(dialog, c.box);
+      const QString kept = box->text();
+      box->setText(c.text);
+      Choose(dialog, "Combo2", "COM6");
+      QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+
+      ASSERT_EQ(dialogs.shown.size(), 1u);
+      EXPECT_EQ(dialogs.shown[0].title, "Quorva");
+      EXPECT_EQ(dialogs.shown[0].text, c.message);
+      EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+      EXPECT_EQ(window->Machines().Machine(1), stored);
+      EXPECT_EQ(ReadIni(), before);
+      EXPECT_EQ(window->Machines().CurrentMachine(), 1) << "the icons were not rebuilt";
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(box->text(), c.text) << "left for the operator to correct";
+      box->setText(kept);
+    }
+    // Corrected, the same dialog saves.
+    dialogs.shown.clear();
+    QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown.empty());
+  });
+  EXPECT_TRUE(ReadIni().startsWith("[MC1]\r\nMCNAME=LATHE1\r\nMCPORT=6\r\n"));
+}
+
 TEST_F(SetupDialogTest, QuitStoresNothingAndSelectsTheMachineAgain) {
   StartWithLathe();
   const QByteArray before = ReadIni();

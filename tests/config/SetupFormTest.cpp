@@ -27,6 +27,8 @@ TEST(SetupFormTest, FillsFromTheRecordWithFallbacks) {
       {Field::MCPORT, "7", &SetupForm::Choices::port, "COM1"},
       {Field::MCPORT, "0", &SetupForm::Choices::port, "COM1"},
       {Field::MCPORT, "COM3", &SetupForm::Choices::port, "COM1"},
+      {Field::MCPORT, "1e300", &SetupForm::Choices::port, "COM1"},
+      {Field::MCPORT, "-1e300", &SetupForm::Choices::port, "COM1"},
       {Field::MCMODE, "OKUMA", &SetupForm::Choices::mode, "OKUMA"},
       {Field::MCMODE, "fanuc", &SetupForm::Choices::mode, "STANDARD"},
       {Field::MCDRATE, "09600", &SetupForm::Choices::rate, "9600"},
@@ -44,6 +46,8 @@ TEST(SetupFormTest, FillsFromTheRecordWithFallbacks) {
       {Field::MCFLOW, "2.4", &SetupForm::Choices::flow, "RTS/CTS"},
       {Field::MCFLOW, "5", &SetupForm::Choices::flow, "None"},
       {Field::MCFLOW, "x", &SetupForm::Choices::flow, "None"},
+      {Field::MCFLOW, "1e300", &SetupForm::Choices::flow, "None"},
+      {Field::MCFLOW, "-1e300", &SetupForm::Choices::flow, "None"},
       {Field::MCBLKTIC, "Fast", &SetupForm::Choices::blockDelay, "Fast"},
       {Field::MCBLKTIC, "9", &SetupForm::Choices::blockDelay, "9"},
       {Field::MCBLKTIC, "10", &SetupForm::Choices::blockDelay, "Fast"},
@@ -117,7 +121,7 @@ TEST_F(SetupFormStoreTest, AddingStoresTheNewMachineDefaults) {
   SetupForm form(machines, true, kProgramFolder);
   EXPECT_EQ(form.EditedMachine(), 3);
   EXPECT_EQ(machines.MachineCount(), 3);
-  form.Store();
+  EXPECT_FALSE(form.Store().has_value());
   EXPECT_EQ(machines.Machine(3), MachineRecord::NewMachine());
   EXPECT_EQ(machines.FontSize(), 12);
 }
@@ -141,7 +145,7 @@ TEST_F(SetupFormStoreTest, EditingStoresTheChoicesAndKeepsTheFolder) {
   c.prefix = QStringLiteral(" % ");
   c.extension = QStringLiteral("NC ");
   c.fontSize = 16;
-  form.Store();
+  EXPECT_FALSE(form.Store().has_value());
 
   const MachineRecord& r = machines.Machine(2);
   const QStringList stored = {
@@ -155,11 +159,36 @@ TEST_F(SetupFormStoreTest, EditingStoresTheChoicesAndKeepsTheFolder) {
   EXPECT_EQ(machines.Machine(1), MachineRecord::NewMachine()) << "only the edited machine";
 }
 
+TEST_F(SetupFormStoreTest, AValueTheSettingsFileCannotKeepStoresNothing) {
+  const MachineRecord before = machines.Machine(2);
+  const struct {
+    QString SetupForm::Choices::*box;
+    QString text;
+    const char* starts;
+  } cases[] = {
+      {&SetupForm::Choices::name, QStringLiteral("NO_MC"), "\"NO_MC\" cannot be the name"},
+      {&SetupForm::Choices::name, QStringLiteral("A\nB"), "The machine name cannot hold"},
+      {&SetupForm::Choices::prefix, QStringLiteral("\n"), "The prefix cannot hold"},
+      {&SetupForm::Choices::extension, QString(QChar(0xD800)), "The file name extension holds"},
+  };
+  for (const auto& c : cases) {
+    SetupForm form(machines, false, kProgramFolder);
+    form.Values().*c.box = c.text;
+    form.Values().port = 5;
+    form.Values().fontSize = 16;
+    const std::optional<QString> refusal = form.Store();
+    ASSERT_TRUE(refusal.has_value()) << c.starts;
+    EXPECT_TRUE(refusal->startsWith(QString::fromLatin1(c.starts))) << refusal->toStdString();
+    EXPECT_EQ(machines.Machine(2), before) << c.starts;
+    EXPECT_EQ(machines.FontSize(), 12) << c.starts;
+  }
+}
+
 TEST_F(SetupFormStoreTest, BlankNameBecomesNewAndNoFontEntryKeepsTheSize) {
   SetupForm form(machines, false, kProgramFolder);
   form.Values().name = QStringLiteral("   ");
   form.Values().fontSize.reset();
-  form.Store();
+  EXPECT_FALSE(form.Store().has_value());
   EXPECT_EQ(machines.Machine(2)[Field::MCNAME], "NEW");
   EXPECT_EQ(form.Values().name, "NEW") << "the name box shows it too";
   EXPECT_EQ(machines.FontSize(), 12);

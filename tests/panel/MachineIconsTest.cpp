@@ -206,6 +206,62 @@ TEST_F(MachineIconsTest, RenameToTheSameOrAnEmptyNameWritesNothing) {
   EXPECT_EQ(Icons()->NameLabel(1)->text(), "LATHE1");
 }
 
+// The rename box's keys keep most of these out, but what reaches it otherwise (an input method, a
+// future change) must not cost machines their settings: such a name is refused and said why.
+TEST_F(MachineIconsTest, RenameRefusesANameTheSettingsFileCannotKeep) {
+  const QString lineBreak = QStringLiteral(
+      "The machine name cannot hold a line break: in the settings file it would change other "
+      "settings.");
+  const auto marker = [](const char* name) {
+    return QStringLiteral(
+               "\"%1\" cannot be the name of a machine: the settings file uses it as a marker, "
+               "and at the next start this machine and every machine after it would be lost.")
+        .arg(QString::fromLatin1(name));
+  };
+  const struct {
+    const char* name;
+    QString typed;
+    QString message;
+  } cases[] = {
+      {"marker NO_MC", QStringLiteral("NO_MC"), marker("NO_MC")},
+      {"marker NOINIVAL", QStringLiteral("NOINIVAL"), marker("NOINIVAL")},
+      {"marker NOINIFILE", QStringLiteral("NOINIFILE"), marker("NOINIFILE")},
+      {"LF that would set the port", QStringLiteral("MILL\nMCPORT=6"), lineBreak},
+      {"a lone CR", QStringLiteral("MILL\r"), lineBreak},
+      {"a character the file cannot carry", QStringLiteral("MILL") + QChar(0xD800),
+       QStringLiteral("The machine name holds a character that cannot be written to the settings "
+                      "file.")},
+  };
+  WriteIni(Sections({"LATHE1", "MILL", "DRILL"}));
+  Start();
+  Click(2);
+  const QByteArray before = ReadIni();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.shown.clear();
+    window->Panel().StartRename();
+    Icons()->RenameBox()->setText(c.typed);
+    QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, "Quorva");
+    EXPECT_EQ(dialogs.shown[0].text, c.message);
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(Machines().Machine(2)[Field::MCNAME], "MILL");
+    EXPECT_EQ(Icons()->NameLabel(2)->text(), "MILL");
+    EXPECT_EQ(ReadIni(), before);
+  }
+
+  // Only the markers themselves: a name that merely begins like one is a name.
+  dialogs.shown.clear();
+  window->Panel().StartRename();
+  Icons()->RenameBox()->setText(QStringLiteral("NO_MC2"));
+  QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(ReadIni(), Sections({"LATHE1", "NO_MC2", "DRILL"}) + Screen("6800", "2000", "10"));
+}
+
 TEST_F(MachineIconsTest, SelectingAnotherMachineCommitsTheRenameFirst) {
   WriteIni(Sections({"LATHE1", "MILL"}));
   Start();

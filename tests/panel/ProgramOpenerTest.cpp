@@ -112,6 +112,30 @@ TEST_F(ProgramOpenerTest, AFolderOtherThanTheDefaultIsOfferedAsTheNewDefault) {
   }
 }
 
+// A folder named with a line break (possible on Linux) would write a setting line of its own
+// into the settings file: it is not offered as the default, and the file opens all the same.
+TEST_F(ProgramOpenerTest, AFolderWithALineBreakIsNotOffered) {
+  for (const char* name : {"NC\nMCPORT=6", "NC\rX"}) {
+    const QString folder = QDir(dir.path()).filePath(QString::fromLatin1(name));
+    if (!QDir().mkpath(folder)) GTEST_SKIP() << "no line break in a folder's name here";
+    QFile file(QDir(folder).filePath("P.NC"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("N10\r\n");
+    file.close();
+    view.queues[2].Clear();
+    view.paths[2].Clear();
+    dialogs.answers = {Answer::Yes};
+
+    Open(QDir(folder).filePath("P.NC"));
+
+    EXPECT_TRUE(dialogs.shown.empty()) << "no question";
+    EXPECT_EQ(Folder(), dir.path());
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(view.queues[2].items, QStringList("P.NC"));
+    EXPECT_EQ(view.buffers[2].text, "N10\r\n");
+  }
+}
+
 TEST_F(ProgramOpenerTest, CancelChangesNothing) {
   Folder() = QStringLiteral("Unused");
   dialogs.files.push_back(QString());

@@ -202,6 +202,19 @@ TEST_F(ReceiveEditorTest, TheFolderStepAsksWhenTheFolderIsNotTheMachinesDefault)
   EXPECT_EQ(rig.dialogs.saveFolders.last(), files.path()) << "the editor's own folder";
 }
 
+TEST_F(ReceiveEditorTest, AFolderWithALineBreakIsNotOfferedAsTheDefault) {
+  const QString folder = PathOf(QStringLiteral("NC\nMCPORT=6"));
+  if (!QDir().mkpath(folder)) GTEST_SKIP() << "no line break in a folder's name here";
+  rig.editor.text.text = "N10\r\n";
+  rig.dialogs.files = {folder + "/A.nc"};
+  rig.dialogs.answers = {Answer::Yes};
+  rig.commands.Save();
+  EXPECT_EQ(Questions(), 0);
+  EXPECT_EQ(rig.machines.Machine(1)[Field::MCFOLDER], "Unused");
+  EXPECT_EQ(rig.settingsSaves, 0);
+  EXPECT_EQ(Read(folder + "/A.nc"), QByteArray("N10\r\n")) << "the program is saved all the same";
+}
+
 TEST_F(ReceiveEditorTest, OpenLoadsAFileOrSaysItCouldNotBeOpened) {
   const QString path = PathOf("P.nc");
   QFile file(path);

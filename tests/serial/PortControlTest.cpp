@@ -132,6 +132,13 @@ TEST_F(PortControlTest, SettingsBecomePortCodes) {
       {Field::MCDBITS, "9", 0, 3, 3, 1, 0, 1, false},
       {Field::MCDBITS, "5", 0, 3, 3, 1, 0, 1, false},
       {Field::MCDBITS, "seven", 0, 3, 3, 1, 0, 1, true},
+      // Numbers beyond any integer take the nearest end of the range.
+      {Field::MCPORT, "1e300", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCPORT, "-1e300", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCPORT, "9223372036854775808", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCPORT, "4294967298", 0, 6, 3, 0, 0, 0, true},  // not COM2 by wrapping round
+      {Field::MCDBITS, "-1e300", 0, 3, 3, 1, 0, 1, false},
+      {Field::MCDBITS, "1e300", 0, 3, 3, 1, 0, 1, false},
   };
   for (const auto& c : cases) {
     RecordingPort fresh;

@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "common/LayoutUnits.h"
+#include "support/FileFaults.h"
 #include "support/MainWindowHarness.h"
+#include "support/QtPrinters.h"
 
 namespace quorva {
 namespace {
@@ -100,6 +102,10 @@ TEST_F(MainWindowTest, OpensWithTheStoredLayoutWithinItsLimits) {
       {"8000", "3000", "20", 8000, 3000, 20},
       {"8000", "9999", "12.6", 8000, 4365, 13},
       {QByteArray::number(screen + 3000), "3000", "abc", screen, 3000, 10},
+      // Hand-edited numbers far beyond any integer take the nearest limit.
+      {"1e300", "-1e300", "1e300", screen, 2000, 10},
+      {"-1e300", "1e300", "-1e300", 6800, 4365, 10},
+      {"-2147483648", "-2147483648", "-2147483648", 6800, 2000, 10},
   };
   for (const auto& c : cases) {
     WriteIni(Sections({"MILL"}) + Screen(c.pageHeight, c.dragBarYPos, c.fontSize));
@@ -116,6 +122,92 @@ TEST_F(MainWindowTest, OpensWithTheStoredLayoutWithinItsLimits) {
     window.reset();
   }
 }
+
+// A hand edit that spoils a section header loads no machines, and the next save would rewrite the
+// file without them: at start the file is copied aside first and the operator told once.
+TEST_F(MainWindowTest, AFileWithMachinesThatCannotBeReadIsCopiedAsideAtStart) {
+  const QByteArray spoiled =
+      "[MC1] \r\n" + Sections({"LATHE1", "MILL"}).mid(7) + Screen("7000", "3000", "12");
+  WriteIni(spoiled);
+  const QString copy = QDir(dir.path()).filePath(QStringLiteral("Quorva.ini.bad"));
+
+  Start();
+
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Quorva");
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(dialogs.shown[0].text,
+            "The settings file holds machines that could not be read (0 of 2 read). They will be "
+            "missing when the settings are next saved; the file as it was is kept as \"" +
+                QDir::toNativeSeparators(copy) + "\".");
+  EXPECT_EQ(window->Machines().MachineCount(), 0) << "the load rules are as they were";
+  QFile kept(copy);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), spoiled);
+  kept.close();
+
+  // The save at exit writes what was loaded; the copy stays, and the next start is quiet.
+  window->close();
+  EXPECT_FALSE(ReadIni().contains("LATHE1"));
+  window.reset();
+  dialogs.shown.clear();
+  Start();
+  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), spoiled);
+}
+
+TEST_F(MainWindowTest, AFileTheProgramWroteOrOneWithoutMachinesIsNeverCopied) {
+  const struct {
+    const char* name;
+    QByteArray file;
+  } cases[] = {
+      {"no file", QByteArray()},
+      {"an empty file", ""},
+      {"only the layout", Screen("7000", "3000", "12")},
+      {"written by the program", Sections({"A", "B", "C"}) + Screen("6800", "2000", "10")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.file.isNull()) {
+      RemoveIni();
+    } else {
+      WriteIni(c.file);
+    }
+    dialogs.shown.clear();
+    Start();
+    // Adding a machine and leaving write the file anew; the next start reads all of it.
+    window->Panel().AddMachine();
+    window->close();
+    window.reset();
+    Start();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bad*")}), QStringList());
+    window.reset();
+  }
+}
+
+#ifndef Q_OS_WIN
+
+TEST_F(MainWindowTest, ACopyThatCannotBeWrittenIsReported) {
+  const QByteArray spoiled = "[mc1]\r\nMCNAME=LATHE1\r\n";
+  WriteIni(spoiled);
+  {
+    testing_support::FileSizeLimit limit(8);
+    Start();
+  }
+  const QString copy = QDir::toNativeSeparators(QDir(dir.path()).filePath("Quorva.ini.bad"));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  const QString text = dialogs.shown[0].text;
+  EXPECT_TRUE(text.startsWith(
+      "The settings file holds machines that could not be read (0 of 1 read). They will be "
+      "missing when the settings are next saved, and a copy of the file could not be kept as \"" +
+      copy + "\": "))
+      << text.toStdString();
+  EXPECT_FALSE(QFile::exists(copy));
+}
+
+#endif
 
 TEST_F(MainWindowTest, ResizingKeepsTheWidthAndTheMinimumHeight) {
   WriteIni(Screen("8000", "3000", "10"));

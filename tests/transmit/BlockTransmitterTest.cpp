@@ -66,6 +66,53 @@ TEST(SendBuffer, PadAndBlockDelaysComeAfterTheLineHasDrained) {
   EXPECT_NEAR(ArrivalOf(cnc, block1 + 1) - ArrivalOf(cnc, block1), character, 1e-9);
 }
 
+// The block and pad delays hold the window without yielding: a hand-edited MCBLKTIC gets no more
+// than "9" gives (180 ms and 90 ms), and a negative one none at all.
+TEST(SendBuffer, DelaysStayWithinWhatTheSetupDialogOffers) {
+  const struct {
+    const char* blockDelay;
+    double padMs;
+    double blockMs;
+  } cases[] = {
+      {"9", 90, 180}, {"100000", 90, 180}, {"9.9", 90, 180}, {"1e300", 90, 180},
+      {"-5", 0, 0},   {"-1e300", 0, 0},    {"0.5", 5, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blockDelay);
+    TransmitRig rig("9600 7E1", {{Field::MCBLKTIC, c.blockDelay}});
+    rig.SetProgram(kTwoBlocks);
+    rig.blocks.SendBuffer();
+    ASSERT_EQ(rig.Received(), Nuls(50) + "N10 G0\r\nN20 X5\r\n\r\n" + Nuls(50));
+    const sim::VirtualCnc& cnc = rig.Cnc();
+    const double character = 10.0 / 9600;
+    const auto gap = [&](std::size_t first) {
+      return ArrivalOf(cnc, first) - ArrivalOf(cnc, first - 1);
+    };
+    EXPECT_NEAR(ArrivalOf(cnc, 0), c.padMs / 1000 + 0.95 * character, 0.0011) << "leader";
+    for (const std::size_t block : {50, 58, 66}) {
+      EXPECT_GE(gap(block), c.blockMs / 1000 + character) << block;
+      EXPECT_LE(gap(block), c.blockMs / 1000 + character + 0.0011) << block;
+    }
+    EXPECT_GE(gap(68), c.padMs / 1000 + character) << "trailer";
+    EXPECT_LE(gap(68), c.padMs / 1000 + character + 0.0011) << "trailer";
+  }
+}
+
+// Stop takes effect at the next stop check after the delay under way, whatever the setting says.
+TEST(SendBuffer, StopEndsATransferWithAnOutOfRangeBlockDelayPromptly) {
+  TransmitRig rig("9600 7E1", {{Field::MCBLKTIC, "100000"}});
+  QString program;
+  for (int n = 1; n <= 100; ++n) program += QStringLiteral("N%1\r\n").arg(n * 10);
+  rig.SetProgram(program);
+  rig.view.stop.visible = true;
+  rig.After(500, [&] { rig.transfer.StopTransfer(); });
+  rig.blocks.SendBuffer();
+  // One block delay, one block on the line, and the half second FinishTransfer lets pass.
+  EXPECT_LT(rig.Seconds(), 0.5 + 0.180 + 0.010 + 0.500 + 0.005);
+  EXPECT_FALSE(rig.Received().contains("N100\r\n"));
+  EXPECT_FALSE(rig.transfer.TxStopRequested());
+}
+
 TEST(SendBuffer, FastHasNoBlockDelayAndNoPadDelay) {
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}});
   rig.SetProgram(kTwoBlocks);
