@@ -297,7 +297,7 @@ TEST_F(ReceiveWindowTest, OpensInTheFormOfAReceiveOrAScan) {
 TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
   SelectMachine();
   const struct {
-    const char* way;
+    const char* name;
     std::function<void()> close;
   } ways[] = {
       {"Exit", [this] { Click("bar(0)"); }},
@@ -305,8 +305,8 @@ TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
       {"close box", [this] { window.close(); }},
       {"Enqueue", [this] { Click("bar(3)"); }},
   };
-  for (const auto& [way, close] : ways) {
-    SCOPED_TRACE(way);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
     QSignalSpy closed(&window, &ReceiveEditorWindow::closed);
     const int stopsBefore = timerStops;
     ShowAnd([&] {
@@ -314,7 +314,7 @@ TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
       // Escape must not throw away a program still arriving.
       QTest::keyClick(&window, Qt::Key_Escape);
       EXPECT_TRUE(window.IsShown());
-      close();
+      way.close();
       EXPECT_FALSE(window.IsShown());
     });
     EXPECT_FALSE(window.IsShown());
