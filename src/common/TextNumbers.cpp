@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace quorva {
@@ -57,7 +58,12 @@ bool IsNumber(const QString& text) {
 
 long long RoundHalfEven(double value) {
   if (!std::isfinite(value)) return 0;
-  return static_cast<long long>(std::nearbyint(value));  // the default rounding mode: to even
+  const double rounded = std::nearbyint(value);  // the default rounding mode: to even
+  // A hand-edited setting may hold any number: beyond the range it saturates.
+  constexpr double kTwoToThe63 = 9223372036854775808.0;
+  if (rounded >= kTwoToThe63) return std::numeric_limits<long long>::max();
+  if (rounded < -kTwoToThe63) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(rounded);
 }
 
 QString FormatNumber(double value) {

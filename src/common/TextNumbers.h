@@ -8,7 +8,8 @@ namespace quorva {
 // digits with an optional fraction and exponent. 0 when the text does not begin with a number.
 double LeadingNumber(const QString& text);
 
-// Nearest integer, a half going to the even neighbour.
+// Nearest integer, a half going to the even neighbour; the nearest end of the range for a value
+// beyond it, 0 for one that is not a number.
 long long RoundHalfEven(double value);
 
 // Plain decimal: no sign for positive values, no leading zeros, no exponent, and a fractional

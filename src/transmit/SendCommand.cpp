@@ -1,5 +1,8 @@
 #include "transmit/SendCommand.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "common/TextNumbers.h"
 #include "transmit/ProgramText.h"
 
@@ -99,7 +102,11 @@ void SendCommand::RunPasses(bool binary) {
 }
 
 int SendCommand::FlowSetting() const {
-  return static_cast<int>(LeadingNumber(machines_.Current()[Field::MCFLOW]));
+  // The whole part of the setting; a hand-edited number beyond int's range counts as its end.
+  constexpr double least = std::numeric_limits<int>::min();
+  constexpr double most = std::numeric_limits<int>::max();
+  return static_cast<int>(
+      std::clamp(LeadingNumber(machines_.Current()[Field::MCFLOW]), least, most));
 }
 
 bool SendCommand::RunSender(bool binary) {

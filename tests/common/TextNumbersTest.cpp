@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "common/TextNumbers.h"
 
 namespace quorva {
@@ -25,6 +28,16 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(RoundHalfEven(12.6), 13);
   EXPECT_EQ(RoundHalfEven(-2.5), -2);
   EXPECT_EQ(RoundHalfEven(0.4), 0);
+}
+
+TEST(RoundHalfEven, NumbersBeyondTheRangeSaturate) {
+  constexpr long long most = std::numeric_limits<long long>::max();
+  constexpr long long least = std::numeric_limits<long long>::min();
+  EXPECT_EQ(RoundHalfEven(6.7e33), most);
+  EXPECT_EQ(RoundHalfEven(9223372036854775808.0), most);
+  EXPECT_EQ(RoundHalfEven(-9223372036854775808.0), least);
+  EXPECT_EQ(RoundHalfEven(-1e300), least);
+  EXPECT_EQ(RoundHalfEven(std::nan("")), 0);
 }
 
 TEST(FormatNumber, WritesAFractionOnlyWhenThereIsOne) {

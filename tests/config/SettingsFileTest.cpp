@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "config/SettingsFile.h"
 
@@ -157,6 +158,10 @@ TEST_F(SettingsFileTest, ScreenValues) {
       {"FONTSIZE=300\r\n", 0, 0, 10},
       {"PAGEHEIGHT=7000.5\r\nDRAGBARYPOS=2500.5\r\n", 7000, 2500, 10},
       {"PAGEHEIGHT=x\r\n", 0, 0, 10},
+      // Numbers beyond any range, as a hand edit may leave them.
+      {"FONTSIZE=6666666666666666666666666666666666=7\r\n", 0, 0, 10},
+      {"PAGEHEIGHT=1e300\r\nDRAGBARYPOS=-1e19\r\n", std::numeric_limits<int>::max(),
+       std::numeric_limits<int>::min(), 10},
   };
   for (const auto& c : cases) {
     WriteIni(QByteArray("[SCREEN]\r\n") + c.text);

@@ -47,7 +47,8 @@ TEST(SendCommand, AClosedPortIsReported) {
 }
 
 TEST(SendCommand, SendsOnceWithoutAWaitingFlowSetting) {
-  for (const char* flow : {"0", "1", "2"}) {
+  // Numbers beyond any flow setting, as a hand edit may leave them, wait for nothing either.
+  for (const char* flow : {"0", "1", "2", "1e300", "-1e300"}) {
     TransmitRig rig("9600 8N1", {{Field::MCFLOW, flow}, {Field::MCBLKTIC, "0"}});
     rig.SetProgram("N10\r\n");
     rig.After(1, [&] {
