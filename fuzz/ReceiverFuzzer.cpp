@@ -3,7 +3,8 @@
 // bytes, however they were cut:
 //   on:  every run of consecutive CR and LF, of any length and order, becomes one CR LF;
 //   off: the bytes as received;
-// and in both NUL and the bytes 128 to 255 never reach the editor.
+// and in both NUL and the bytes 128 to 255 never reach the editor. What a piece brings shows in
+// the editor by the time the next piece is read, so a partial line is seen at once.
 //
 // Input: the first byte's lowest bit turns Force CR/LF on; the rest is a series of pieces, each
 // a length byte followed by that many bytes (an empty piece is a tick in which nothing arrived).
@@ -27,11 +28,14 @@
 namespace quorva::fuzzing {
 namespace {
 
-// A port whose every read hands over the next piece, and that tells when it has none left.
+// A port whose every read hands over the next piece; before each read it tells what it has
+// handed over so far.
 class PiecePort : public SerialComponent {
  public:
   std::deque<QByteArray> pieces;
-  std::function<void()> onDrained;
+  QByteArray delivered;
+  std::function<void(const QByteArray&)> onDelivered;
+  std::function<void()> beforeRead;
   int flushes = 0;
 
   bool IsOpen() const override { return open_; }
@@ -55,13 +59,13 @@ class PiecePort : public SerialComponent {
   void SendText(const QByteArray&) override { RequireOpen(); }
   int ReadInput(QByteArray& text) override {
     RequireOpen();
+    if (beforeRead) beforeRead();
     text.clear();
-    if (pieces.empty()) {
-      if (onDrained) onDrained();
-      return 0;
-    }
+    if (pieces.empty()) return 0;
     text = pieces.front();
     pieces.pop_front();
+    delivered += text;
+    if (onDelivered) onDelivered(text);
     return static_cast<int>(text.size());
   }
   QString LastError() const override { return {}; }
@@ -74,23 +78,32 @@ class PiecePort : public SerialComponent {
   bool open_ = false;
 };
 
-// What the editor must hold for these bytes.
-QByteArray Model(const QByteArray& bytes, bool forceCrLf) {
-  QByteArray text;
-  bool inRun = false;
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    const bool lineEnd = code == '\r' || code == '\n';
-    if (forceCrLf && lineEnd) {
-      if (!inRun) text += "\r\n";
-      inRun = true;
-      continue;
+// What the editor must hold for the bytes taken in so far.
+class ReceiveModel {
+ public:
+  explicit ReceiveModel(bool forceCrLf) : forceCrLf_(forceCrLf) {}
+
+  const QByteArray& Text() const { return text_; }
+
+  void Take(const QByteArray& bytes) {
+    for (const char byte : bytes) {
+      const auto code = static_cast<unsigned char>(byte);
+      const bool lineEnd = code == '\r' || code == '\n';
+      if (forceCrLf_ && lineEnd) {
+        if (!inRun_) text_ += "\r\n";
+        inRun_ = true;
+        continue;
+      }
+      inRun_ = false;
+      if (code > 0 && code < 128) text_ += static_cast<char>(code);
     }
-    inRun = false;
-    if (code > 0 && code < 128) text += static_cast<char>(code);
   }
-  return text;
-}
+
+ private:
+  bool forceCrLf_;
+  bool inRun_ = false;  // inside a run of CR and LF
+  QByteArray text_;
+};
 
 // A machine with Force CR/LF as given, selected, its port open, and the receive side around it.
 struct ReceiveSetup {
@@ -137,19 +150,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     all += piece;
     at += length;
   }
-  // Every piece read has been taken in whole before the next read: the operator closes the editor
-  // when the port has nothing more.
-  setup.port.onDrained = [&] { setup.editor.Close(); };
+  ReceiveModel model(forceCrLf);
+  setup.port.onDelivered = [&](const QByteArray& piece) { model.Take(piece); };
+  const auto checkEditor = [&] {
+    const QByteArray& expected = model.Text();
+    Check(setup.editor.text.text == QString::fromLatin1(expected),
+          forceCrLf ? "Force CR/LF on: the editor holds the bytes with every run of line ends one "
+                      "CR LF, NUL and 128-255 dropped"
+                    : "Force CR/LF off: the editor holds the bytes as received, NUL and 128-255 "
+                      "dropped",
+          Expected(Shown(expected), Shown(setup.editor.text.text)));
+  };
+  // A piece is taken in whole before the next read; the operator closes the editor when the port
+  // has nothing more.
+  setup.port.beforeRead = [&] {
+    checkEditor();
+    if (setup.port.pieces.empty()) setup.editor.Close();
+  };
   setup.receiver.StartReceive();
 
   Check(setup.port.flushes == 0 && !setup.editor.overflowNote.visible,
         "nothing is discarded while little waits");
-  const QByteArray expected = Model(all, forceCrLf);
-  Check(setup.editor.text.text == QString::fromLatin1(expected),
-        forceCrLf ? "Force CR/LF on: the editor holds the bytes with every run of line ends one "
-                    "CR LF, NUL and 128-255 dropped"
-                  : "Force CR/LF off: the editor holds the bytes as received, NUL and 128-255 "
-                    "dropped",
-        Expected(Shown(expected), Shown(setup.editor.text.text)));
+  Check(setup.port.delivered == all, "every piece was read");
+  checkEditor();
   return 0;
 }

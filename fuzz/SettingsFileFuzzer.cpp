@@ -45,8 +45,8 @@ void Write(const QString& path, const QByteArray& bytes) {
         "the settings file can be written");
 }
 
-// Loads the file, then saves the table as the program does with the window at the height the file
-// asked for; returns the bytes saved.
+// Saves a loaded table as the program does, with the window at the height the file asked for;
+// returns the bytes saved and, in height, the window height they hold.
 QByteArray SaveLoaded(const SettingsFile& settings, const MachineTable& table, double& height) {
   WindowLayout window(table.PageHeight());
   const SaveResult result = settings.SaveMachines(table, 0, window);
@@ -57,7 +57,7 @@ QByteArray SaveLoaded(const SettingsFile& settings, const MachineTable& table, d
 
 QByteArray Where(int machine, std::size_t field, const QString& first, const QString& second) {
   return "  machine " + QByteArray::number(machine) + ", key " + kFieldKeys[field] +
-         Expected(Shown(first), Shown(second)).prepend("\n");
+         Expected(Shown(first.left(80)), Shown(second.left(80))).prepend("\n");
 }
 
 void CheckSameSettings(const MachineTable& first, const MachineTable& second, double savedHeight) {
