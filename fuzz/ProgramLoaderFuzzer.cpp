@@ -8,9 +8,9 @@
 //   - text over 1,000,000 bytes: the spool header and the first 19 lines as above, read-only;
 // and the caption tells the byte count the operator is shown for each.
 //
-// Input: a first byte whose four lowest bits are all set makes the file large (the rest repeated
-// until it is over 1,000,000 bytes: a large file takes a good part of a second to list, so only
-// one input in sixteen or so is made one); the rest is the file.
+// Input: a first byte "L" makes the file large (the rest repeated until it is over 1,000,000
+// bytes); the rest is the file. The hex listing of a large binary file takes a fifth of a second
+// under the sanitizers, a small file a few milliseconds: one first byte of 256 makes it large.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -91,7 +91,7 @@ Loaded Model(const QByteArray& file) {
 QByteArray FileOf(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return {};
   QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  if ((data[0] & 0x0F) == 0x0F) {
+  if (data[0] == 'L') {
     if (file.isEmpty()) file = "\r\n";
     file = file.repeated(ProgramLoader::kLargeFileBytes / file.size() + 1);
   }

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorva;
   using namespace quorva::fuzzing;
   // More than this waiting would be discarded as an overflow, which is another behaviour.
-  if (size == 0 || size > static_cast<std::size_t>(Receiver::kDiscardAbove)) return -1;
+  if (size == 0 || size > static_cast<std::size_t>(Receiver::kDiscardAbove)) return 0;
   const bool forceCrLf = (data[0] & 1) != 0;
   ReceiveSetup setup(forceCrLf);
   Check(setup.port.IsOpen(), "the machine's port opens");
