@@ -8,9 +8,11 @@
 //   - text over 1,000,000 bytes: the spool header and the first 19 lines as above, read-only;
 // and the caption tells the byte count the operator is shown for each.
 //
-// Input: a first byte "L" makes the file large (the rest repeated until it is over 1,000,000
-// bytes); the rest is the file. The hex listing of a large binary file takes a fifth of a second
-// under the sanitizers, a small file a few milliseconds: one first byte of 256 makes it large.
+// Input: the file. One input in 32, picked by a hash of its bytes, is repeated until it is over
+// 1,000,000 bytes and loaded as a large file. The hex listing of a large binary file takes a fifth
+// of a second under the sanitizers, a small file a few milliseconds: picked by a part of the input
+// that mutations keep, large inputs would fill the corpus and take the fuzzer's whole time; picked
+// by a hash, most of their offspring are small again, and a finding still replays.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,10 +90,15 @@ Loaded Model(const QByteArray& file) {
   return loaded;
 }
 
+bool LoadedLarge(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261U;  // FNV-1a
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619U;
+  return hash % 32 == 0;
+}
+
 QByteArray FileOf(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return {};
-  QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  if (data[0] == 'L') {
+  QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  if (LoadedLarge(data, size)) {
     if (file.isEmpty()) file = "\r\n";
     file = file.repeated(ProgramLoader::kLargeFileBytes / file.size() + 1);
   }
