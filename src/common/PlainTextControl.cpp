@@ -56,6 +56,22 @@ void MarkEnds(QTextBlock first, const std::vector<LineEnd>& ends, LineEnd after)
   if (line.isValid()) SetEnd(line, after);
 }
 
+// A deletion that leaves a lone CR line end right before a lone LF one joins them into one CR LF,
+// as the raw text now reads: position is where the deleted text stood.
+void JoinSplitPair(QTextDocument* document, int position) {
+  const QTextBlock line = document->findBlock(position);
+  const QTextBlock before = line.previous();
+  if (position != line.position() || line.length() != 1 || !line.next().isValid() ||
+      !before.isValid() || EndOf(before) != LineEnd::Cr || EndOf(line) != LineEnd::Lf) {
+    return;
+  }
+  QTextCursor join(document);
+  join.setPosition(position - 1);
+  join.setPosition(position, QTextCursor::KeepAnchor);
+  join.removeSelectedText();
+  SetEnd(document->findBlock(position - 1), LineEnd::CrLf);
+}
+
 }  // namespace
 
 PlainTextControl::PlainTextControl(QPlainTextEdit* edit)
@@ -104,7 +120,12 @@ void PlainTextControl::SetText(const QString& text) {
 }
 
 void PlainTextControl::AppendText(const QString& text) {
-  if (text.isEmpty()) return;
+  if (text.isEmpty()) {
+    // Nothing to add, but the caret still goes to the end, as after every append; with text
+    // still pending, handing that over puts it there.
+    if (pending_.isEmpty()) CaretToEnd();
+    return;
+  }
   pending_ += text;
   if (flushQueued_) return;
   flushQueued_ = true;
@@ -138,6 +159,13 @@ void PlainTextControl::Flush() const {
   } else {
     edit_->setTextCursor(cursor);
   }
+}
+
+void PlainTextControl::CaretToEnd() {
+  if (listing_ != nullptr) return listing_->SetCaret(listing_->Text().size());
+  QTextCursor cursor = edit_->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  edit_->setTextCursor(cursor);
 }
 
 void PlainTextControl::ShowListing(const QString& text) const {
@@ -314,6 +342,7 @@ void PlainTextControl::Replace(QTextCursor& cursor, const QString& text) {
     cursor.insertText(split.lines);
   }
   MarkEnds(document->findBlock(start), split.ends, after);
+  if (split.lines.isEmpty()) JoinSplitPair(document, start);
   extraValid_ = false;
 }
 

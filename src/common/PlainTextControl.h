@@ -61,7 +61,8 @@ class PlainTextControl : public TextControl {
 
  private:
   // Replaces the cursor's selection with raw text, joining a CR left before it or an LF left
-  // after it with the new text into one line break, as the raw text reads.
+  // after it with the new text, or with each other when nothing is put in its place, into one
+  // line break, as the raw text reads.
   void Replace(QTextCursor& cursor, const QString& text);
   // Raw characters before each line of the widget beyond its widget position: one for every
   // CR LF above it. Worked out again after any change.
@@ -69,6 +70,8 @@ class PlainTextControl : public TextControl {
 
   // Hands text appended since the last time to the widget.
   void Flush() const;
+  // The caret at the end of the text, nothing selected.
+  void CaretToEnd();
   // The text as the box holds it (the listing aside).
   QString BoxText() const;
   // From the box to the listing view and back.

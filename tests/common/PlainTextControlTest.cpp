@@ -67,6 +67,19 @@ TEST_F(PlainTextControlTest, AppendedInTwoPiecesAtAnyPoint) {
   }
 }
 
+// A receive appends whatever it holds at a line end, sometimes nothing: the caret still goes to
+// the end, wherever the operator had clicked.
+TEST_F(PlainTextControlTest, AppendingPutsTheCaretAtTheEndEvenWithNothingToAdd) {
+  for (const QString& piece : {QStringLiteral("N20\r\n"), QString()}) {
+    SCOPED_TRACE(piece.size());
+    text.SetText(QStringLiteral("N10\r\nN11"));
+    text.Select(1, 2);
+    text.AppendText(piece);
+    EXPECT_EQ(text.Caret(), text.Length());
+    EXPECT_EQ(text.SelectionLength(), 0);
+  }
+}
+
 TEST_F(PlainTextControlTest, ScanSampleInsertedCharacterByCharacter) {
   const QString sample = QStringLiteral("N1\r\nN2\nN3\r\r\nN4");
   text.SetText(QString());
@@ -97,6 +110,22 @@ TEST_F(PlainTextControlTest, SelectionAndInsertionCountRawCharacters) {
       ASSERT_EQ(text.Caret(), start + 4);
     }
   }
+}
+
+// Deleting what stood between a lone CR and a lone LF leaves a CR LF: one line break, positions
+// counted as for any pair.
+TEST_F(PlainTextControlTest, DeletingBetweenACrAndAnLfMakesThemAPair) {
+  const QString raw = QStringLiteral("N1\rX\nN2");
+  text.SetText(raw);
+  text.Select(3, 1);
+  text.InsertAtCaret(QString());
+  EXPECT_EQ(text.Text(), "N1\r\nN2");
+  EXPECT_EQ(text.Caret(), 2) << "before the CR of the pair";
+  EXPECT_EQ(edit.blockCount(), 2);
+  text.SetCaret(3);
+  EXPECT_EQ(text.Caret(), 2);
+  text.InsertAtCaret(QStringLiteral("X"));
+  EXPECT_EQ(text.Text(), "N1X\r\nN2");
 }
 
 TEST_F(PlainTextControlTest, PositionWithinPairGoesToEndOfLine) {

@@ -170,6 +170,7 @@ TEST_F(SettingsFileTest, ScreenValues) {
        std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 10},
       {"PAGEHEIGHT=4294973096\r\nFONTSIZE=4294967306\r\n", std::numeric_limits<int>::max(), 0,
        10},  // not 6800 and 10 by wrapping round
+      {"FONTSIZE=6666666666666666666666666666666666=7\r\n", 0, 0, 10},
   };
   for (const auto& c : cases) {
     WriteIni(QByteArray("[SCREEN]\r\n") + c.text);

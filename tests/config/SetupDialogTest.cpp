@@ -28,7 +28,7 @@ class SetupDialogTest : public testing::Test, public MainWindowHarness {
   // Opens the setup dialog from the toolbar, runs steps in it and closes it.
   void InSetup(const std::function<void(SetupDialog*)>& steps) {
     bool ran = false;
-    OnNextModal<SetupDialog>([&](SetupDialog* dialog) {
+    const auto setupWatch = OnNextModal<SetupDialog>([&](SetupDialog* dialog) {
       steps(dialog);
       ran = true;
       QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Quit")), Qt::LeftButton);
@@ -52,7 +52,7 @@ class SetupDialogTest : public testing::Test, public MainWindowHarness {
   // The text an explanation window shows when trigger opens it; the window is closed with OK.
   static QString ExplanationShownBy(const std::function<void()>& trigger) {
     QString shown;
-    OnNextModal<InfoWindow>([&](InfoWindow* info) {
+    const auto infoWatch = OnNextModal<InfoWindow>([&](InfoWindow* info) {
       EXPECT_EQ(info->windowTitle(), "Info");
       shown = info->TextArea()->toPlainText();
       QTest::mouseClick(info->OkButton(), Qt::LeftButton);

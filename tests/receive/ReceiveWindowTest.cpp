@@ -299,7 +299,7 @@ TEST_F(ReceiveWindowTest, OpensInTheFormOfAReceiveOrAScan) {
 TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
   SelectMachine();
   const struct {
-    const char* way;
+    const char* name;
     std::function<void()> close;
   } ways[] = {
       {"Exit", [this] { Click("bar(0)"); }},
@@ -307,8 +307,8 @@ TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
       {"close box", [this] { window.close(); }},
       {"Enqueue", [this] { Click("bar(3)"); }},
   };
-  for (const auto& [way, close] : ways) {
-    SCOPED_TRACE(way);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
     QSignalSpy closed(&window, &ReceiveEditorWindow::closed);
     const int stopsBefore = timerStops;
     ShowAnd([&] {
@@ -316,7 +316,7 @@ TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
       // Escape must not throw away a program still arriving.
       QTest::keyClick(&window, Qt::Key_Escape);
       EXPECT_TRUE(window.IsShown());
-      close();
+      way.close();
       EXPECT_FALSE(window.IsShown());
     });
     EXPECT_FALSE(window.IsShown());

@@ -79,7 +79,7 @@ TEST_F(CommandsTest, EachItemActsOnTheCurrentMachine) {
 
   RightClick(2, 100);
   bool setupShown = false;
-  OnNextModal<SetupDialog>([&](SetupDialog* dialog) {
+  const auto setupWatch = OnNextModal<SetupDialog>([&](SetupDialog* dialog) {
     setupShown = true;
     dialog->reject();
   });
@@ -95,7 +95,7 @@ TEST_F(CommandsTest, EachItemActsOnTheCurrentMachine) {
     RightClick(2, 100);
     bool scanPanel = false;
     bool editorShown = false;
-    OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
+    const auto editorWatch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
       editorShown = true;
       scanPanel = editor->AutoScanPanel().IsVisible();
       editor->Close();
@@ -120,7 +120,7 @@ TEST_F(CommandsTest, OpenAndReceiveNeedAnOpenPortButPortScanDoesNot) {
   EXPECT_FALSE(Shown("open", QString()));
 
   bool editorShown = false;
-  OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
+  const auto editorWatch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
     editorShown = true;
     editor->Close();
   });
@@ -161,7 +161,7 @@ TEST_F(CommandsTest, ToolbarCommandsAndTheirRefusals) {
   EXPECT_FALSE(Menu()->IsOpen()) << "pressed again, it closes";
 
   bool editorShown = false;
-  OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
+  const auto editorWatch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
     editorShown = true;
     editor->Close();
   });
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, ReceiveNeedsAMachineWithAnOpenPort) {
   StartWith({"A"});
   Select(1);
   bool editorShown = false;
-  OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
+  const auto editorWatch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
     editorShown = true;
     editor->Close();
   });

@@ -89,7 +89,7 @@ TEST_F(DailyTasksTest, AddOpenSendReceiveAndEnqueue) {
   // Receive CNC Data: the control punches a program, the editor shows it, Enqueue moves it.
   const QByteArray punched = "%\r\nO0002\r\nN10 G1 X1\r\nM30\r\n%\r\n";
   QString arrived;
-  OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
+  const auto editorWatch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
     cnc.Punch(punched);
     auto* pump = new QTimer(editor);
     QObject::connect(pump, &QTimer::timeout, editor, [&, editor, pump] {

@@ -50,18 +50,21 @@ class MainWindowHarness {
 };
 
 // Runs action on the next modal window of type W to open (the test goes on inside its exec).
+// The watch ends with the returned timer, so one whose window never opened cannot fire in a later
+// test with references to a finished one.
 template <typename W>
-void OnNextModal(std::function<void(W*)> action) {
-  auto* timer = new QTimer;
+[[nodiscard]] std::unique_ptr<QTimer> OnNextModal(std::function<void(W*)> action) {
+  auto timer = std::make_unique<QTimer>();
   timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+  QTimer* watch = timer.get();
+  QObject::connect(watch, &QTimer::timeout, watch, [watch, action] {
     auto* modal = qobject_cast<W*>(QApplication::activeModalWidget());
     if (modal == nullptr) return;
-    timer->stop();
-    timer->deleteLater();
+    watch->stop();
     action(modal);
   });
   timer->start();
+  return timer;
 }
 
 }  // namespace quorva
