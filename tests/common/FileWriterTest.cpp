@@ -32,7 +32,8 @@ class FileWriterTest : public testing::Test {
 };
 
 TEST_F(FileWriterTest, WritesANewFileOrReplacesAnOldOneWhole) {
-  const QByteArray program("%\r\nO1234\r\nN10 G0 X0\r\n\xD6\x00\xFF%\r\n", 30);
+  static constexpr char kProgram[] = "%\r\nO1234\r\nN10 G0 X0\r\n\xD6\x00\xFF%\r\n";
+  const QByteArray program(kProgram, sizeof kProgram - 1);
   EXPECT_EQ(WriteWholeFile(PathOf("P1.nc"), program), std::nullopt);
   EXPECT_EQ(Read(PathOf("P1.nc")), program);
 
