@@ -123,7 +123,8 @@ Outcome ReceiveOn(const QString& device, qsizetype expected, const std::function
   return {editor.text.text.toLatin1(), editor.overflowNote.visible};
 }
 
-TEST(PtyReceive, AProgramPunchedAsFastAsThePortTakesItArrivesExactly) {
+// A control on the master side punches a 100 KB program as fast as the pseudo-terminal takes it.
+void ExpectAPunchedProgramArrivesExactly() {
   PtyPeer peer;
   ASSERT_TRUE(peer.IsOpen());
   const QByteArray program = NcProgram(100'000);
@@ -136,22 +137,17 @@ TEST(PtyReceive, AProgramPunchedAsFastAsThePortTakesItArrivesExactly) {
   EXPECT_FALSE(outcome.overflowNoted);
 }
 
+TEST(PtyReceive, AProgramPunchedAsFastAsThePortTakesItArrivesExactly) {
+  ExpectAPunchedProgramArrivesExactly();
+}
+
 #ifdef Q_OS_LINUX
 // The same on a machine so busy that the program gets little CPU: the program is late to hold
 // the control every time, and must still keep every byte the control sent before it stopped.
 TEST(PtyReceive, AProgramPunchedWhileTheProgramIsStarvedOfCpuArrivesExactly) {
   testing_support::CpuStarvation busy;
   if (!busy.Available()) GTEST_SKIP() << "cannot pin this process to one core";
-  PtyPeer peer;
-  ASSERT_TRUE(peer.IsOpen());
-  const QByteArray program = NcProgram(100'000);
-  std::unique_ptr<PunchingMachine> machine;
-  const Outcome outcome = ReceiveOn(peer.DeviceName(), program.size(), [&] {
-    machine = std::make_unique<PunchingMachine>(peer, program);
-  });
-  EXPECT_EQ(outcome.text.size(), program.size());
-  EXPECT_TRUE(outcome.text == program) << "every byte, in order";
-  EXPECT_FALSE(outcome.overflowNoted);
+  ExpectAPunchedProgramArrivesExactly();
 }
 #endif
 
