@@ -65,13 +65,17 @@ void PortControl::ConfigurePort() {
 }
 
 bool PortControl::LoadSettings(const MachineRecord& machine) {
+  // A port number must be one as it stands: "1.5" is no port, not COM2.
   const auto com = WholeNumber(machine[Field::MCPORT]);
-  if (!com || *com < 1 || *com > 255) {
+  if (!com || LeadingNumber(machine[Field::MCPORT]) != static_cast<double>(*com) || *com < 1 ||
+      *com > 255) {
     ShowFailure(QStringLiteral("There is no COM port \"%1\"").arg(machine[Field::MCPORT]));
     return false;
   }
   port_.SetPortIndex(static_cast<int>(*com - 1));
 
+  // A setting the port cannot carry out stops here: kept from the machine configured before, a
+  // flow control or rate would send this machine's program as another machine takes it.
   const QString& flow = machine[Field::MCFLOW];
   if (flow == u"0") {
     port_.SetFlowMode(serial_code::kFlowNone);
@@ -82,11 +86,17 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
     port_.SetFlowMode(serial_code::kFlowXonXoff);
   } else if (flow == u"2") {
     port_.SetFlowMode(serial_code::kFlowRtsCts);
+  } else {
+    ShowFailure(QStringLiteral("Unknown flow control \"%1\"").arg(flow));
+    return false;
   }
 
-  if (const auto rate = kRateCodes.find(machine[Field::MCDRATE]); rate != kRateCodes.end()) {
-    port_.SetRateCode(rate->second);
+  const auto rate = kRateCodes.find(machine[Field::MCDRATE]);
+  if (rate == kRateCodes.end()) {
+    ShowFailure(QStringLiteral("Unknown data rate \"%1\"").arg(machine[Field::MCDRATE]));
+    return false;
   }
+  port_.SetRateCode(rate->second);
 
   const auto parity = kParityCodes.find(machine[Field::MCPARITY]);
   if (parity == kParityCodes.end()) {
@@ -105,9 +115,13 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
   }
   port_.SetDataBitsCode(*dataBits == 7 ? serial_code::kDataBits7 : serial_code::kDataBits8);
 
-  if (const auto end = kBlockEnds.find(machine[Field::MCEOB]); end != kBlockEnds.end()) {
-    txBlockEnd_ = end->second;
+  // Without a block end the whole program would go out as one line.
+  const auto end = kBlockEnds.find(machine[Field::MCEOB]);
+  if (end == kBlockEnds.end()) {
+    ShowFailure(QStringLiteral("Unknown block end \"%1\"").arg(machine[Field::MCEOB]));
+    return false;
   }
+  txBlockEnd_ = end->second;
   return true;
 }
 

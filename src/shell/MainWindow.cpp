@@ -50,10 +50,11 @@ MainWindow::MainWindow(Services services)
   store_ = std::make_unique<SettingsStore>(settingsFile_, machines_, *this, s_.dialogs);
   display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_, machines_);
   port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
-  panel_ = std::make_unique<MachinePanel>(
-      *display_, MachinePanel::Services{machines_, *store_, *port_, *transmit_, *this, s_.dialogs});
   transmitSide_ =
       std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, *port_, s_.dialogs);
+  panel_ = std::make_unique<MachinePanel>(
+      *display_,
+      MachinePanel::Services{machines_, *store_, *port_, *transmitSide_, *this, s_.dialogs});
   display_->SetTransmitControlsMover(
       [this](int deleted) { transmitSide_->MoveMachineControlsDown(deleted); });
   receiveSide_ = std::make_unique<ReceiveSide>(
@@ -119,7 +120,7 @@ void MainWindow::ConnectCommands() {
   connect(icons, &MachineIconArea::iconReleased, this,
           [this](int machine, Qt::MouseButton button, int x) {
             menu_->OnIconReleased(MachinePanel::IconPosition(machine).x(), button, x,
-                                  transmit_->TransferRunning());
+                                  transmitSide_->TransferRunning());
           });
   menu_->CloseOnBackgroundClick(icons);
   connect(menu_, &MachineMenu::itemChosen, this, [this](const QString& caption) {
@@ -153,7 +154,7 @@ void MainWindow::ConnectCommands() {
 }
 
 void MainWindow::RunToolbarCommand(ToolbarCommand command, const std::function<void()>& run) {
-  const ToolbarState state{transmit_->TransferRunning(), machines_.HasCurrentMachine(),
+  const ToolbarState state{transmitSide_->TransferRunning(), machines_.HasCurrentMachine(),
                            s_.serialPort.IsOpen()};
   if (ToolbarCommandAllowed(command, state)) run();
 }

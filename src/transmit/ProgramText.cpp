@@ -39,3 +39,24 @@ int ByteOf(QChar c) {
 }
 
 }  // namespace quorva
+
+namespace quorva {
+
+std::optional<UnsendableCharacter> FirstUnsendableCharacter(const QString& text) {
+  int line = 1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\n' || (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+      ++line;
+    } else if (c.unicode() > 0xFF) {
+      char32_t codePoint = c.unicode();
+      if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        codePoint = QChar::surrogateToUcs4(c, text[i + 1]);
+      }
+      return UnsendableCharacter{line, codePoint};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorva

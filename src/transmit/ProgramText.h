@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace quorva {
 
@@ -23,6 +24,15 @@ void AppendHexListing(QString& listing, const QByteArray& bytes, qint64& bytesDo
 
 // The text with its leading and trailing spaces removed (Tabs and line ends stay).
 QString TrimSpaces(const QString& text);
+
+// A character of program text that no byte of the line can carry (typed or pasted into a buffer:
+// a dash, a quote, a euro sign), with the line it stands on, counted from 1 as the buffer shows
+// its lines (CR LF, a lone CR and a lone LF each end one).
+struct UnsendableCharacter {
+  int line = 0;
+  char32_t codePoint = 0;
+};
+std::optional<UnsendableCharacter> FirstUnsendableCharacter(const QString& text);
 
 // A character of program text as the byte that goes onto the line: its code in the 8-bit set, or
 // "?" for a character that has no such code (typed into a buffer).

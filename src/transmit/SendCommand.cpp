@@ -36,9 +36,14 @@ SendCommand::SendCommand(SerialComponent& port, const MachineTable& machines, Tr
       dialogs_(dialogs),
       inputGuard_(inputGuard) {}
 
-void SendCommand::Send() {
+bool SendCommand::TakesClicks() const {
   // One Send at a time: a second click while one runs would interleave two programs on the line.
-  if (sending_) return;
+  return !sending_ && !transfer_.IsTransferRunning() &&
+         transfer_.SecondsSinceSendEnded() >= kLateClickSeconds;
+}
+
+void SendCommand::Send() {
+  if (!TakesClicks()) return;
   const int machine = machines_.CurrentMachine();
   const QString text = view_.Buffer(machine).Text();
   if (TrimSpaces(text).isEmpty()) {
@@ -47,8 +52,12 @@ void SendCommand::Send() {
   }
   if (machine == 0) return;
   const bool binary = IsHexListing(text);
+  if (!binary && !EveryCharacterCanBeSent(text)) return;
 
   sending_ = true;
+  // From here to the end the machine, its buffer and the port belong to this Send, the wait for
+  // a start signal and the gap before a repeat included.
+  transfer_.SetSendRunning(true);
   try {
     RunPasses(binary);
   } catch (const SerialError& error) {
@@ -58,7 +67,25 @@ void SendCommand::Send() {
     dialogs_.ShowMessage(QStringLiteral("Can't send"), PortLostText(error), MessageIcon::Warning,
                          MessageButtons::Ok);
   }
+  transfer_.SetSendRunning(false);
   sending_ = false;
+}
+
+bool SendCommand::EveryCharacterCanBeSent(const QString& text) {
+  const auto unsendable = FirstUnsendableCharacter(text);
+  if (!unsendable) return true;
+  const QString character = QString::fromUcs4(&unsendable->codePoint, 1);
+  const QString code =
+      QStringLiteral("%1").arg(static_cast<uint>(unsendable->codePoint), 4, 16, QLatin1Char('0'));
+  dialogs_.ShowMessage(
+      QStringLiteral("Can't send"),
+      QStringLiteral("Line %1 of the program holds the character \"%2\" (U+%3), which cannot go "
+                     "over the serial line: only characters with codes 0 to 255 can be sent. "
+                     "Change or remove it, then send again.")
+          .arg(unsendable->line)
+          .arg(character, code.toUpper()),
+      MessageIcon::Warning, MessageButtons::Ok);
+  return false;
 }
 
 void SendCommand::RunPasses(bool binary) {

@@ -22,9 +22,16 @@ class SendCommand {
               TransferControl& transfer, BlockTransmitter& blocks, DiskSender& disk,
               Dialogs& dialogs, Ticker& inputGuard);
 
+  // A click that lands on Send within this long of the end of a transfer is a late click meant for
+  // the Stop button, which stands in the same place.
+  static constexpr double kLateClickSeconds = 1.0;
+
   // The Send button. Returns when the transfer, or the repeating, has ended.
   void Send();
   bool IsSending() const { return sending_; }
+  // Whether a click on Send now would start anything: not while a transfer runs, nor as a late
+  // click just after one ended.
+  bool TakesClicks() const;
 
   // The buttons of the "Waiting for CNC" panel.
   void DontWait();
@@ -40,6 +47,8 @@ class SendCommand {
   // One transfer by the right sender; false when it failed (a lost port, an unreadable file).
   bool RunSender(bool binary);
   void RestoreWordLength();
+  // Refuses a program holding a character the line cannot carry; true when it may go.
+  bool EveryCharacterCanBeSent(const QString& text);
 
   SerialComponent& port_;
   const MachineTable& machines_;

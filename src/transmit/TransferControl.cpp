@@ -1,5 +1,7 @@
 #include "transmit/TransferControl.h"
 
+#include <limits>
+
 #include "common/Clock.h"
 
 namespace quorva {
@@ -23,7 +25,19 @@ TransferControl::TransferControl(SerialComponent& port, TransmitView& view)
     : port_(port), view_(view) {}
 
 bool TransferControl::IsTransferRunning() const {
-  return view_.StopButton().IsVisible();
+  return sendRunning_ || view_.StopButton().IsVisible();
+}
+
+void TransferControl::SetSendRunning(bool running) {
+  if (sendRunning_ && !running) sendEndedAt_ = Now();
+  sendRunning_ = running;
+}
+
+double TransferControl::SecondsSinceSendEnded() const {
+  if (!sendEndedAt_) return std::numeric_limits<double>::infinity();
+  const double since = Now() - *sendEndedAt_;
+  // The clock of seconds since midnight went back: a day has turned since.
+  return since < 0 ? std::numeric_limits<double>::infinity() : since;
 }
 
 void TransferControl::StopTransfer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "serial/SerialComponent.h"
@@ -15,8 +16,15 @@ class TransferControl {
  public:
   TransferControl(SerialComponent& port, TransmitView& view);
 
-  // A transfer runs exactly while the Stop button is shown.
+  // A transfer runs while the Stop button is shown, and for the whole of a Send besides: its wait
+  // for a start signal and the gap before a repeat hold the machine, its buffer and the port as
+  // much as the sending itself.
   bool IsTransferRunning() const;
+
+  // A Send holds the machine from its first check to its end; its end is noted.
+  void SetSendRunning(bool running);
+  // Seconds since the last Send ended; a large number when none has.
+  double SecondsSinceSendEnded() const;
 
   bool TxStopRequested() const { return txStopRequested_; }
   void ClearStopRequest() { txStopRequested_ = false; }
@@ -51,6 +59,8 @@ class TransferControl {
   SerialComponent& port_;
   TransmitView& view_;
   bool txStopRequested_ = false;
+  bool sendRunning_ = false;
+  std::optional<double> sendEndedAt_;
   std::function<void()> stopReceive_;
   std::function<bool()> scanMode_;
   std::function<bool()> receiving_;

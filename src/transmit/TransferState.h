@@ -3,8 +3,8 @@
 namespace quorva {
 
 // What the rest of the program must know about sending before it changes the selected machine:
-// a transfer runs exactly while the Stop button is shown, and a Send waits for the CNC while
-// the "Waiting for CNC" panel or the repeat panel is shown.
+// whether a transfer runs (from a Send's first check to its end, the wait for a start signal and
+// the repeat gap included), and whether the "Waiting for CNC" panel or the repeat panel is shown.
 class TransferState {
  public:
   virtual ~TransferState() = default;

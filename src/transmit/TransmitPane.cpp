@@ -231,10 +231,6 @@ void TransmitPane::ApplyLayout(const PaneLayout& layout) {
   percent_->setGeometry(UnitsToPixels(8640, layout.PercentTop(), 615, 285));
 }
 
-bool TransmitPane::TransferRunning() const {
-  return !stop_->isHidden();
-}
-
 bool TransmitPane::WaitPanelShown() const {
   return !waiting_->isHidden() || !repeat_->isHidden();
 }

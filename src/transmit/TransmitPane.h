@@ -24,7 +24,7 @@ class PaneLayout;
 // and repeat panels, the progress bar and percentage and the file preparation notice. The pane
 // itself holds the file name boxes, buffers, buttons and panels; the queues, the progress bar,
 // the percentage and the notice belong to the window, the path lists to its hidden store.
-class TransmitPane : public QFrame, public TransferState {
+class TransmitPane : public QFrame {
   Q_OBJECT
 
  public:
@@ -56,8 +56,8 @@ class TransmitPane : public QFrame, public TransferState {
   void ApplyFontSize(int points, bool placeholders);
   void ApplyLayout(const PaneLayout& layout);
 
-  bool TransferRunning() const override;
-  bool WaitPanelShown() const override;
+  // The "Waiting for CNC" panel or the repeat panel is shown.
+  bool WaitPanelShown() const;
 
  signals:
   // A release in a file name box: move the pane's top by dy layout units.

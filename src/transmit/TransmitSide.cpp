@@ -59,6 +59,7 @@ TransmitSide::~TransmitSide() = default;
 
 void TransmitSide::Connect() {
   connect(pane_.SendButton(), &QPushButton::clicked, this, [this] { send_.Send(); });
+  pane_.SendButton()->installEventFilter(this);
   connect(pane_.PauseButton(), &QPushButton::clicked, this,
           [this](bool down) { transfer_.OnPauseToggled(down); });
   connect(pane_.StopButton(), &QPushButton::clicked, this, [this] { transfer_.StopTransfer(); });
@@ -79,7 +80,20 @@ void TransmitSide::Connect() {
   }
 }
 
+bool TransmitSide::TransferRunning() const {
+  return transfer_.IsTransferRunning();
+}
+
+bool TransmitSide::WaitPanelShown() const {
+  return pane_.WaitPanelShown();
+}
+
 bool TransmitSide::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::MouseButtonPress ||
+                     event->type() == QEvent::MouseButtonDblClick;
+  // A press on Send that cannot start anything (a late press meant for Stop, which stood there a
+  // moment ago) never makes the button go down, so its release, however late, clicks nothing.
+  if (press && watched == pane_.SendButton() && !send_.TakesClicks()) return true;
   if (event->type() == QEvent::MouseButtonPress) {
     for (int n = 0; n < TransmitPane::kCount; ++n) {
       if (watched == pane_.Buffer(n)->viewport()) {

@@ -15,6 +15,7 @@
 #include "transmit/ProgramLoader.h"
 #include "transmit/SendCommand.h"
 #include "transmit/TransferControl.h"
+#include "transmit/TransferState.h"
 #include "transmit/TransmitPane.h"
 #include "transmit/TransmitView.h"
 
@@ -22,7 +23,7 @@ namespace quorva {
 
 // The transmit side of the main window: the transmit logic over the controls of the transmit
 // pane, and the pane's buttons, queues and buffers wired to it.
-class TransmitSide : public QObject, public TransmitView {
+class TransmitSide : public QObject, public TransmitView, public TransferState {
   Q_OBJECT
 
  public:
@@ -38,6 +39,9 @@ class TransmitSide : public QObject, public TransmitView {
   void MoveMachineControlsDown(int deleted);
   // Timer2: keeps unread input from piling up in the ports.
   Ticker& InputGuard() { return *timer2_; }
+
+  bool TransferRunning() const override;
+  bool WaitPanelShown() const override;
 
   TextControl& Buffer(int machine) override { return *buffers_.at(machine); }
   ListControl& Queue(int machine) override { return *queues_.at(machine); }

@@ -112,17 +112,29 @@ TEST_F(PortControlTest, SettingsBecomePortCodes) {
       {Field::MCPORT, "3", 2, 3, 2, 1, 0, 1, false},
       {Field::MCPORT, "COM3", 0, 6, 3, 0, 0, 0, true},
       {Field::MCPORT, "0", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCPORT, "2.0", 1, 3, 2, 1, 0, 1, false},
+      // A port that is not a whole number is no port: not COM2, not COM1.
+      {Field::MCPORT, "1.5", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCPORT, "0.6", 0, 6, 3, 0, 0, 0, true},
       {Field::MCFLOW, "0", 0, 3, 2, 1, 0, 0, false},
       {Field::MCFLOW, "2", 0, 3, 2, 1, 0, 2, false},
       {Field::MCFLOW, "3", 0, 3, 2, 1, 0, 1, false},
       {Field::MCFLOW, "4", 0, 3, 2, 1, 0, 1, false},
-      {Field::MCFLOW, "x", 0, 3, 2, 1, 0, 2, false},  // keeps its mode
+      // A flow control, rate or block end the port cannot carry out is not kept from the machine
+      // before: the port stays closed and the failure shows.
+      {Field::MCFLOW, "x", 0, 6, 3, 0, 0, 2, true},
+      {Field::MCFLOW, "NOINIVAL", 0, 6, 3, 0, 0, 2, true},
+      {Field::MCFLOW, "1e300", 0, 6, 3, 0, 0, 2, true},
       {Field::MCDRATE, "150", 0, 0, 2, 1, 0, 1, false},
       {Field::MCDRATE, "300", 0, 1, 2, 1, 0, 1, false},
       {Field::MCDRATE, "9600", 0, 6, 2, 1, 0, 1, false},
       {Field::MCDRATE, "57600", 0, 9, 2, 1, 0, 1, false},
       {Field::MCDRATE, "115200", 0, 10, 2, 1, 0, 1, false},
-      {Field::MCDRATE, "09600", 0, 6, 2, 1, 0, 1, false},  // keeps its rate
+      {Field::MCDRATE, "09600", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCDRATE, "NOINIVAL", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCEOB, "CRLFLF", 0, 3, 2, 1, 0, 1, false},
+      {Field::MCEOB, "NOINIVAL", 0, 6, 3, 0, 0, 0, true},
+      {Field::MCEOB, "crlf", 0, 6, 3, 0, 0, 0, true},
       {Field::MCPARITY, "None", 0, 3, 2, 0, 0, 1, false},
       {Field::MCPARITY, "Odd", 0, 3, 2, 2, 0, 1, false},
       {Field::MCPARITY, "even", 0, 3, 3, 0, 0, 1, true},
@@ -167,17 +179,22 @@ TEST_F(PortControlTest, SettingsBecomePortCodes) {
   }
 }
 
-TEST_F(PortControlTest, BlockEndFollowsTheMachineAndKeepsTheLastOnAnUnknownText) {
+TEST_F(PortControlTest, BlockEndFollowsTheMachineAndAnUnknownOneLeavesThePortClosed) {
   const struct {
     const char* eob;
     QByteArray blockEnd;
-  } cases[] = {
-      {"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}, {"CRLFLF", "\r\n\n"}, {"crlf", "\r\n\n"}};
+  } cases[] = {{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}, {"CRLFLF", "\r\n\n"}};
   for (const auto& c : cases) {
     Machine()[Field::MCEOB] = QString::fromLatin1(c.eob);
     control.ConfigurePort();
     EXPECT_EQ(control.TxBlockEnd(), c.blockEnd) << c.eob;
+    EXPECT_TRUE(port.IsOpen()) << c.eob;
   }
+  // Without a block end the whole program would go out as one line: nothing goes out.
+  Machine()[Field::MCEOB] = "crlf";
+  control.ConfigurePort();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_TRUE(view.events.contains(PortControl::kAttentionText));
 }
 
 TEST_F(PortControlTest, LowerCaseParityShowsTheFailureWithoutOpening) {

@@ -47,9 +47,11 @@ TEST(SendCommand, AClosedPortIsReported) {
 }
 
 TEST(SendCommand, SendsOnceWithoutAWaitingFlowSetting) {
-  // Numbers far out of range (a hand-edited file) are none of the waiting settings either.
+  // Numbers far out of range (a setting changed after the port was configured) are none of the
+  // waiting settings either.
   for (const char* flow : {"0", "1", "2", "1e300", "-1e300", "4294967299"}) {
-    TransmitRig rig("9600 8N1", {{Field::MCFLOW, flow}, {Field::MCBLKTIC, "0"}});
+    TransmitRig rig("9600 8N1", {{Field::MCBLKTIC, "0"}});
+    rig.machines.Machine(1)[Field::MCFLOW] = flow;
     rig.SetProgram("N10\r\n");
     rig.After(1, [&] {
       EXPECT_TRUE(rig.view.stop.visible);
@@ -188,6 +190,43 @@ TEST(SendCommand, BinaryDataGoesOutAsEightBitsWithoutParityAndThePortIsSetBack) 
   EXPECT_EQ(rig.Received(), bytes) << "the CNC at 8N1 gets every byte unchanged";
   EXPECT_EQ(rig.Port().DataBitsCode(), serial_code::kDataBits7);
   EXPECT_EQ(rig.Port().ParityCode(), serial_code::kParityEven);
+}
+
+// A character typed or pasted into the buffer that no byte can carry is never sent as "?": the
+// Send is refused and names the line and the character.
+TEST(SendCommand, ACharacterTheLineCannotCarryIsNamedAndNothingIsSent) {
+  const struct {
+    const char* name;
+    QString program;
+    const char* named;  // the line and character the message names, or nothing to send
+  } cases[] = {
+      {"a dash on line 2", QStringLiteral("N10\r\nN20 X5\u2013\r\n"), "Line 2 of the program holds the character \"\u2013\" (U+2013)"},
+      {"a lone CR and a lone LF end lines", QStringLiteral("N10\rN20\nN30 (\u20AC)\r\n"),
+       "Line 3 of the program holds the character \"\u20AC\" (U+20AC)"},
+      {"blank lines count", QString::fromUtf8("N10\r\n\r\nN30 \U0001F600\r\n"),
+       "Line 3 of the program holds the character \"\U0001F600\" (U+1F600)"},
+      {"Latin-1 goes as its byte", QStringLiteral("N10 (\u00D6L)\r\n"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransmitRig rig("9600 8N1", {{Field::MCBLKTIC, "0"}});
+    rig.SetProgram(c.program);
+    rig.send.Send();
+    if (c.named == nullptr) {
+      EXPECT_TRUE(rig.dialogs.shown.empty());
+      EXPECT_EQ(rig.Received(), Nuls(50) + "N10 (\xD6L)\r\n\r\n" + Nuls(50));
+      continue;
+    }
+    rig.bench.RunFor(100);
+    EXPECT_TRUE(rig.Received().isEmpty());
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].title, "Can't send");
+    EXPECT_EQ(rig.dialogs.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(rig.dialogs.shown[0].text,
+              QString::fromUtf8(c.named) +
+                  ", which cannot go over the serial line: only characters with codes 0 to 255 "
+                  "can be sent. Change or remove it, then send again.");
+  }
 }
 
 TEST(SendCommand, ASecondSendWhileOneRunsIsRefused) {

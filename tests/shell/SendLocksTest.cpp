@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "shell/MainWindow.h"
+#include "sim/SimHub.h"
+#include "sim/SimSerialPort.h"
+#include "support/MainWindowHarness.h"
+#include "support/ScriptedDialogs.h"
+
+namespace quorva {
+namespace {
+
+constexpr char kProgram[] = "%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n";
+
+// What the control receives for kProgram from a STANDARD machine without block space.
+QByteArray SentProgram() {
+  return QByteArray(50, '\0') + "%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n\r\n" + QByteArray(50, '\0');
+}
+
+// A Send that waits for the control's start signal and repeats, on the real main window in
+// virtual time: machine 1 (flow "Xon/Xoff - (Wait Xon)") on COM1 with a control at 9600 7E1,
+// machine 2 beside it, and in machine 1's queue the program to send and a binary file.
+class SendLocksTest : public testing::Test {
+ protected:
+  sim::SimClock clock;
+  ClockScope scope{clock};
+  sim::SimHub hub{clock};
+  sim::VirtualCnc& cnc = hub.Connect(0, sim::Framing::Of("9600 7E1")).Cnc();
+  sim::SimSerialPort port{hub};
+  std::array<std::unique_ptr<sim::SimSerialPort>, 6> scans;
+  ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+  int programEnded = 0;
+  std::unique_ptr<MainWindow> window;
+
+  void SetUp() override {
+    clock.SetProcessesEvents(true);
+    MachineRecord mill = MainWindowHarness::Machine("MILL");
+    mill[Field::MCFLOW] = "3";
+    mill[Field::MCDRATE] = "9600";
+    MachineRecord lathe = MainWindowHarness::Machine("LATHE");
+    lathe[Field::MCPORT] = "2";
+    QFile ini(QDir(dir.path()).filePath("Quorva.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(MainWindowHarness::Section(1, mill) + MainWindowHarness::Section(2, lathe) +
+              MainWindowHarness::Screen("6800", "2000", "10"));
+    ini.close();
+    WriteFile("A.NC", kProgram);
+    WriteFile("B.BIN", QByteArray("\x01\x02\xC8\xFF\x00\x10", 6));
+
+    std::vector<SerialComponent*> scanPorts;
+    for (auto& scan : scans) {
+      scan = std::make_unique<sim::SimSerialPort>(hub);
+      scanPorts.push_back(scan.get());
+    }
+    window = std::make_unique<MainWindow>(
+        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [this] { ++programEnded; }});
+    window->ShowCentred();
+    QApplication::setActiveWindow(window.get());
+
+    QTest::mouseClick(Icons()->Icon(1), Qt::LeftButton);
+    ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
+    Icons()->filesDropped(1, {Path("A.NC"), Path("B.BIN")});
+    Pane()->Queue(1)->setCurrentRow(0);
+    ASSERT_EQ(Buffer(), kProgram);
+  }
+  void TearDown() override { window.reset(); }
+
+  void WriteFile(const QString& name, const QByteArray& bytes) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
+  TransmitPane* Pane() const { return window->Transmit(); }
+  QString Buffer() const { return window->Transmitting().Buffer(1).Text(); }
+  void Click(QWidget* widget) const { QTest::mouseClick(widget, Qt::LeftButton); }
+  // Lets time pass as the idle program does.
+  void RunFor(int ms) {
+    for (int i = 0; i < ms; ++i) clock.Idle();
+  }
+
+  // Every command that a running transfer refuses, tried now; each must change nothing and show
+  // nothing.
+  void TryEveryRefusedCommand(const char* when) {
+    SCOPED_TRACE(when);
+    int modals = 0;
+    const auto closeAnyModal = [&modals] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++modals;
+        modal->reject();
+      }
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, closeAnyModal);
+    watch.start(0);
+    const std::size_t shownBefore = dialogs.shown.size();
+    const struct {
+      const char* command;
+      std::function<void()> attempt;
+    } commands[] = {
+        {"a click on the queued binary file", [&] { Pane()->Queue(1)->setCurrentRow(1); }},
+        {"Clear", [&] { Click(window->Tools()->Picture(2)); }},
+        {"Setup", [&] { Click(window->Tools()->Picture(4)); }},
+        {"Menu", [&] { Click(window->Tools()->Picture(7)); }},
+        {"Receive", [&] { Click(window->Tools()->Picture(3)); }},
+        {"Editor", [&] { Click(window->Tools()->Picture(1)); }},
+        {"Exit", [&] { Click(window->Tools()->Picture(0)); }},
+        {"the machine menu",
+         [&] {
+           QTest::mouseRelease(Icons()->Icon(1), Qt::RightButton, {}, QPoint(7, 5));
+           QTest::mouseClick(Icons()->Icon(1), Qt::RightButton, {}, QPoint(7, 5));
+         }},
+        {"selecting the other machine", [&] { Click(Icons()->Icon(2)); }},
+        {"Add Machine", [&] { QTest::mouseDClick(Icons()->AddMachineIcon(), Qt::LeftButton); }},
+    };
+    for (const auto& c : commands) {
+      SCOPED_TRACE(c.command);
+      c.attempt();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Buffer(), kProgram);
+      EXPECT_EQ(window->Machines().CurrentMachine(), 1);
+      EXPECT_EQ(window->Machines().MachineCount(), 2);
+      EXPECT_FALSE(window->Menu()->IsOpen());
+      EXPECT_EQ(modals, 0);
+      EXPECT_EQ(dialogs.shown.size(), shownBefore);
+      EXPECT_EQ(programEnded, 0);
+      EXPECT_TRUE(port.IsOpen());
+    }
+  }
+};
+
+TEST_F(SendLocksTest, TheWaitForTheStartSignalAndTheRepeatGapRefuseWhatATransferRefuses) {
+  enum class Phase { kWaiting, kSending, kRepeatGap, kDone } phase = Phase::kWaiting;
+  auto script = clock.CreateTicker(10, [&] {
+    QWidget* waiting = Pane()->WaitingPanel();
+    QWidget* repeat = Pane()->RepeatPanel();
+    if (phase == Phase::kWaiting && waiting->isVisible()) {
+      TryEveryRefusedCommand("during the wait for the start signal");
+      phase = Phase::kSending;
+      cnc.ClearReceived();
+      cnc.Send("\x11");
+    } else if (phase == Phase::kSending && repeat->isVisible() &&
+               !Pane()->StopButton()->isVisible()) {
+      phase = Phase::kRepeatGap;
+    } else if (phase == Phase::kRepeatGap) {
+      TryEveryRefusedCommand("in the gap before a repeat");
+      Click(repeat->findChild<QPushButton*>("Check1"));
+      phase = Phase::kDone;
+    }
+  });
+  script->SetEnabled(true);
+  Click(Pane()->SendButton());
+
+  EXPECT_EQ(phase, Phase::kDone);
+  EXPECT_EQ(cnc.ReceivedBytes(), SentProgram()) << "the program chosen, as text, once";
+  EXPECT_EQ(Buffer(), kProgram);
+  // Once the Send has ended, the commands work again.
+  Pane()->Queue(1)->setCurrentRow(0);
+  Pane()->Queue(1)->setCurrentRow(1);
+  EXPECT_TRUE(Buffer().startsWith(u'\t')) << "the binary file's listing";
+}
+
+// Stop stands where Send is: a click that lands there just after a transfer ended is a late
+// click on Stop, and starts nothing.
+TEST_F(SendLocksTest, ALateClickOnStopStartsNoSecondTransfer) {
+  MachineRecord& mill = window->Machines().Machine(1);
+  mill[Field::MCFLOW] = "1";
+  cnc.ClearReceived();
+  Click(Pane()->SendButton());
+  EXPECT_EQ(cnc.ReceivedBytes(), SentProgram());
+
+  cnc.ClearReceived();
+  RunFor(200);
+  QWidget* send = Pane()->SendButton();
+  Click(send);
+  RunFor(100);
+  QTest::mousePress(send, Qt::LeftButton);
+  RunFor(1000);
+  QTest::mouseRelease(send, Qt::LeftButton);
+  RunFor(500);
+  EXPECT_TRUE(cnc.ReceivedBytes().isEmpty())
+      << "a click 0.2 s after the end, and a press 0.3 s after it released a second later, start "
+         "nothing";
+
+  RunFor(1000);
+  Click(send);
+  EXPECT_EQ(cnc.ReceivedBytes(), SentProgram()) << "a click later on is a new Send";
+}
+
+// A character pasted into the buffer that the line cannot carry: the Send names it and sends
+// nothing, rather than sending "?" in its place.
+TEST_F(SendLocksTest, APastedCharacterTheLineCannotCarryIsRefusedByName) {
+  window->Machines().Machine(1)[Field::MCFLOW] = "1";
+  QPlainTextEdit* buffer = Pane()->Buffer(1);
+  ASSERT_FALSE(buffer->isReadOnly());
+  buffer->setFocus();
+  buffer->moveCursor(QTextCursor::End);
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("N30 X5 \u2014 ok\r\n"));
+  QTest::keyClick(buffer, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(Buffer().contains(QChar(0x2014)));
+
+  cnc.ClearReceived();
+  Click(Pane()->SendButton());
+  RunFor(500);
+  EXPECT_TRUE(cnc.ReceivedBytes().isEmpty());
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown.back().title, "Can't send");
+  EXPECT_TRUE(dialogs.shown.back().text.startsWith(
+      QString::fromUtf8("Line 5 of the program holds the character \"\u2014\" (U+2014)")))
+      << dialogs.shown.back().text.toStdString();
+}
+
+}  // namespace
+}  // namespace quorva
