@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/Rates.h"
 #include "common/TextNumbers.h"
 #include "config/SettingRefusals.h"
 
@@ -9,8 +10,7 @@ namespace quorva {
 
 const QStringList SetupForm::kModes = {"STANDARD", "FANUC", "PULLMAX", "OKUMA"};
 const QStringList SetupForm::kPorts = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"};
-const QStringList SetupForm::kRates = {"150",  "300",   "600",   "1200",  "2400",  "4800",
-                                       "9600", "19200", "38400", "57600", "115200"};
+const QStringList SetupForm::kRates = RateTexts();
 const QStringList SetupForm::kFlows = {"None", "Xon/Xoff", "RTS/CTS", "Xon/Xoff - (Wait Xon)",
                                        "Xon/Xoff - (Wait Any)"};
 const QStringList SetupForm::kDataBits = {"7", "8"};

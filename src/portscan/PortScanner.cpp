@@ -1,6 +1,10 @@
 #include "portscan/PortScanner.h"
 
+#include <optional>
+
 #include "common/Clock.h"
+#include "common/Logging.h"
+#include "common/Rates.h"
 
 namespace quorva {
 
@@ -23,7 +27,8 @@ template <typename Step>
 void Try(Step step) {
   try {
     step();
-  } catch (const SerialError&) {
+  } catch (const SerialError& error) {
+    qCDebug(lcSerial) << "scan: a scan port stays closed:" << error.what();
   }
 }
 
@@ -42,9 +47,8 @@ PortScanner::PortScanner(SerialComponent& port, ScanPorts scanPorts, MachineTabl
       services_(std::move(services)) {}
 
 QString PortScanner::RateLabel(int rateCode) {
-  static const char* const kLabels[] = {"150",  "300",  "600",  "1200",
-                                        "2400", "4800", "9600", "19200"};
-  return rateCode >= 0 && rateCode <= 7 ? QString::fromLatin1(kLabels[rateCode]) : QString();
+  // The scan tries the rates up to 19200 bit/s (code 7).
+  return rateCode >= 0 && rateCode <= 7 ? RateText(rateCode) : QString();
 }
 
 void PortScanner::StartPortScan() {
@@ -119,8 +123,9 @@ void PortScanner::ScanStep() {
   if (!scanPortFound_ && !TakePortWithData()) return;
   try {
     Sample(Chosen());
-  } catch (const SerialError&) {
+  } catch (const SerialError& error) {
     // The chosen port has gone: later ticks find it closed and return at once.
+    qCInfo(lcSerial) << "scan: the chosen scan port has gone:" << error.what();
   }
 }
 
@@ -268,6 +273,8 @@ void PortScanner::SaveParameters() {
       MessageIcon::Question, MessageButtons::YesNo);
   if (answer != Answer::Yes) return;
 
+  // The fields go into a copy, which takes the machine's place only once every one is known: a
+  // step that fails must not leave a half-changed machine for the save at exit to write.
   bool failed = false;
   const auto write = [&](auto step) {
     try {
@@ -276,9 +283,11 @@ void PortScanner::SaveParameters() {
       failed = true;
     }
   };
+  std::optional<MachineRecord> detected;
+  if (machines_.HasCurrentMachine()) detected = machines_.Current();
   const auto record = [&]() -> MachineRecord& {
-    if (!machines_.HasCurrentMachine()) throw std::out_of_range("no machine selected");
-    return machines_.Current();
+    if (!detected) throw std::out_of_range("no machine selected");
+    return *detected;
   };
   const auto scan = [&]() -> SerialComponent& {
     if (scanPort_ < 1 || scanPort_ > kScanPorts) throw std::out_of_range("no scan port");
@@ -314,6 +323,7 @@ void PortScanner::SaveParameters() {
                          MessageIcon::Error, MessageButtons::Ok);
     return;
   }
+  machines_.Current() = *detected;
   if (services_.saveSettings) services_.saveSettings();
   if (services_.showSelectedMachine) services_.showSelectedMachine();
 }

@@ -1,14 +1,12 @@
 #include "receive/Receiver.h"
 
+#include "common/Logging.h"
+
 namespace quorva {
 
 namespace {
 
 constexpr int kBandStep = 100;
-
-bool IsLineEnd(int code) {
-  return code == 10 || code == 13;
-}
 
 }  // namespace
 
@@ -29,14 +27,13 @@ void Receiver::StartReceive() {
 void Receiver::RunReceive() {
   // Whatever a receive before left unprocessed (its port went away mid-chunk) belongs to it.
   DropChunk();
-  lastWasLineEnd_ = false;
-  lineEndSeen_ = false;
   transmit_.ProgressBar().SetValue(0);
   transmit_.ProgressBar().Hide();
   transmit_.Percent().SetText(QStringLiteral("0%"));
   transmit_.Percent().Hide();
   editor_.SetBandVisible(true);
-  forceCrLf_ = machines_.HasCurrentMachine() && machines_.Current()[Field::MCCRLF] == u"ON";
+  lineEnds_.Restart(machines_.HasCurrentMachine() &&
+                    machines_.Current()[Field::MCCRLF] == u"ON");
 
   if (scanMode_) {
     if (scanDriver_ != nullptr) scanDriver_->RunScan();
@@ -46,9 +43,11 @@ void Receiver::RunReceive() {
       port_.SetFlowMode(serial_code::kFlowNone);
       port_.SetDtrLine(true);
       port_.SetRtsLine(true);
-    } catch (const SerialError&) {
+    } catch (const SerialError& error) {
       // A port that refuses is reconfigured when the editor closes.
+      qCInfo(lcTransfer) << "receive: the port refused its receive settings:" << error.what();
     }
+    qCInfo(lcTransfer) << "receive: started";
     control_.SetSenderReleased(false);
     control_.SetSenderReleased(true);
     dataDiscarded_ = false;
@@ -56,6 +55,7 @@ void Receiver::RunReceive() {
     timer_->SetEnabled(true);
     editor_.ShowModal();
     receiving_ = false;
+    qCInfo(lcTransfer) << "receive: the editor was closed" << (dataDiscarded_ ? "(input was discarded)" : "");
     control_.ConfigurePort();
   }
   timer_->SetEnabled(false);
@@ -67,24 +67,17 @@ void Receiver::Tick() {
   if (scanMode_) {
     if (scanDriver_ != nullptr) scanDriver_->ScanStep();
   } else {
-    try {
+    // Each step on its own: a port error in one is handled, and the tick goes on with the next.
+    Guarded("reading", [this] {
       if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) {
         rxPos_ = 1;
         readSinceHold_ += rxChunk_.size();
       }
-    } catch (const SerialError&) {
-      HandleError();
-    }
-    try {
+    });
+    Guarded("releasing", [this] {
       if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
-    } catch (const SerialError&) {
-      HandleError();
-    }
-    try {
-      ProcessReceived();
-    } catch (const SerialError&) {
-      HandleError();
-    }
+    });
+    Guarded("processing", [this] { ProcessReceived(); });
   }
   // A tick that saw the editor close leaves the timer off: the receive is over.
   if (editor_.IsShown()) timer_->SetEnabled(true);
@@ -124,6 +117,8 @@ void Receiver::DropChunk() {
 }
 
 void Receiver::ShowOverflow() {
+  qCInfo(lcTransfer) << "receive: the held control sent on; discarding" << port_.InCount()
+                     << "waiting bytes";
   editor_.OverflowNote().Show();
   dataDiscarded_ = true;
   port_.FlushInput();
@@ -140,8 +135,19 @@ void Receiver::HandleError() {
   if (editor_.IsShown()) editor_.OverflowNote().Show();
 }
 
+template <typename Step>
+void Receiver::Guarded(const char* what, Step step) {
+  try {
+    step();
+  } catch (const SerialError& error) {
+    qCInfo(lcTransfer) << "receive:" << what << "failed:" << error.what();
+    HandleError();
+  }
+}
+
 void Receiver::HoldSender(int waiting) {
   if (control_.SenderReleased()) {
+    qCDebug(lcTransfer) << "receive: holding the control with" << waiting << "bytes waiting";
     waitingAtHold_ = waiting;
     readSinceHold_ = 0;
   }
@@ -156,8 +162,8 @@ bool Receiver::HeldControlSendsOn(int waiting) const {
 
 void Receiver::PaceSender() {
   const int waiting = port_.InCount();
-  if (waiting > kHoldAbove) HoldSender(waiting);
-  if (waiting < kReleaseBelow) control_.SetSenderReleased(true);
+  if (waiting > ReceiveLimits::kHoldAbove) HoldSender(waiting);
+  if (waiting < ReceiveLimits::kReleaseBelow) control_.SetSenderReleased(true);
   // Input that piled up because the program itself was late to hold the control (a busy
   // machine, a burst from a pseudo-terminal or a device server) is all kept; only a control that
   // goes on sending once held loses what waits.
@@ -179,32 +185,10 @@ void Receiver::ProcessReceived() {
     }
     const std::optional<unsigned char> c = NextReceivedChar();
     if (!c) continue;
-    int code = *c;
-    if (forceCrLf_) {
-      // Every run of CR and LF, however long and in whatever order, becomes one CR LF.
-      if (!lastWasLineEnd_ && IsLineEnd(code)) {
-        lastWasLineEnd_ = true;
-        pendingText_ += u"\r\n";
-        AppendPending();
-      }
-      if (IsLineEnd(code)) {
-        code = 0;
-      } else {
-        lastWasLineEnd_ = false;
-      }
-    } else {
-      lastWasLineEnd_ = false;
-      if (IsLineEnd(code)) {
-        lineEndSeen_ = true;
-        lastWasLineEnd_ = true;
-      }
-      if (lineEndSeen_ && !lastWasLineEnd_) {
-        AppendPending();
-        lineEndSeen_ = false;
-      }
-    }
-    // NUL and bytes with the top bit set never reach the program text.
-    if (code > 0 && code < 128) pendingText_ += QChar(code);
+    const CharacterOutcome outcome = lineEnds_.Next(*c);
+    pendingText_ += outcome.lineEnd;
+    if (outcome.insertPending) AppendPending();
+    if (outcome.keep) pendingText_ += *outcome.keep;
 
     PaceSender();
     Yield();

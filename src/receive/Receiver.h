@@ -6,8 +6,10 @@
 
 #include "common/Clock.h"
 #include "config/MachineTable.h"
+#include "receive/LineEndRule.h"
 #include "receive/ReceiveEditorView.h"
 #include "serial/PortControl.h"
+#include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
 #include "transmit/TransmitView.h"
 
@@ -28,8 +30,6 @@ class ScanDriver {
 // pacing the CNC by RTS and Xon/Xoff. The same machinery, in scan mode, runs the port scan.
 class Receiver {
  public:
-  static constexpr int kHoldAbove = 2048;
-  static constexpr int kReleaseBelow = 256;
   static constexpr int kDiscardAbove = 6000;
   // What may still arrive after the hold from a control that obeys it: characters already on
   // their way through a device server, a socat pair or the pseudo-terminal's buffers, and
@@ -76,6 +76,9 @@ class Receiver {
   void DropChunk();
   // An error while reading or processing: with the port open it counts as an overflow.
   void HandleError();
+  // Runs one step of a tick; a port error in it is handled as HandleError says.
+  template <typename Step>
+  void Guarded(const char* what, Step step);
   void ShowOverflow();
   // The hold rule, the release rule and the overflow rule, after every character.
   void PaceSender();
@@ -95,9 +98,7 @@ class Receiver {
   QByteArray rxChunk_;
   int rxPos_ = 0;  // 1-based position of the next character; 0 when the chunk is used up
   QString pendingText_;
-  bool forceCrLf_ = false;
-  bool lastWasLineEnd_ = false;
-  bool lineEndSeen_ = false;
+  LineEndRule lineEnds_;
   bool receiving_ = false;
   bool dataDiscarded_ = false;
   // Input waiting when this receive last held the control, and what has been read out since:

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "common/Clock.h"
+#include "common/Logging.h"
 #include "common/TextNumbers.h"
 
 namespace quorva {
@@ -13,13 +14,6 @@ const QString PortControl::kAttentionText =
 namespace {
 
 // Settings texts are compared exactly: a value in the wrong case is no value at all.
-const std::map<QString, int> kRateCodes = {
-    {QStringLiteral("150"), 0},   {QStringLiteral("300"), 1},     {QStringLiteral("600"), 2},
-    {QStringLiteral("1200"), 3},  {QStringLiteral("2400"), 4},    {QStringLiteral("4800"), 5},
-    {QStringLiteral("9600"), 6},  {QStringLiteral("19200"), 7},   {QStringLiteral("38400"), 8},
-    {QStringLiteral("57600"), 9}, {QStringLiteral("115200"), 10},
-};
-
 const std::map<QString, int> kParityCodes = {
     {QStringLiteral("None"), serial_code::kParityNone},
     {QStringLiteral("Even"), serial_code::kParityEven},
@@ -56,6 +50,11 @@ void PortControl::ConfigurePort() {
     if (port_.IsOpen()) {
       port_.SetRtsLine(true);
       port_.SetDtrLine(true);
+      qCInfo(lcSerial).noquote()
+          << "configured machine" << machines_.CurrentMachine() << "on COM" << port_.PortIndex() + 1
+          << BitsPerSecond(port_.RateCode()) << "bit/s, data bits code" << port_.DataBitsCode()
+          << "parity code" << port_.ParityCode() << "stop bits code" << port_.StopBitsCode()
+          << "flow" << port_.FlowMode();
       return;
     }
     ShowFailure(port_.LastError());
@@ -91,12 +90,12 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
     return false;
   }
 
-  const auto rate = kRateCodes.find(machine[Field::MCDRATE]);
-  if (rate == kRateCodes.end()) {
+  const int rate = RateCodeOfText(machine[Field::MCDRATE]);
+  if (rate < 0) {
     ShowFailure(QStringLiteral("Unknown data rate \"%1\"").arg(machine[Field::MCDRATE]));
     return false;
   }
-  port_.SetRateCode(rate->second);
+  port_.SetRateCode(rate);
 
   const auto parity = kParityCodes.find(machine[Field::MCPARITY]);
   if (parity == kParityCodes.end()) {
@@ -126,6 +125,8 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
 }
 
 void PortControl::ShowFailure(const QString& reason) {
+  qCInfo(lcSerial).noquote() << "machine" << machines_.CurrentMachine()
+                             << "cannot use its port:" << reason;
   const int machine = machines_.CurrentMachine();
   view_.SetBadPortMarker(machine, true);
   view_.ShowPortAttention(kAttentionText, reason);
@@ -141,10 +142,14 @@ void PortControl::SetSenderReleased(bool released) {
     port_.SetRtsLine(released);
     if (released != senderReleased_) {
       port_.SendByte(released ? serial_code::kXon : serial_code::kXoff);
+      qCDebug(lcSerial) << (released ? "released the sending CNC (RTS up, Xon)"
+                                     : "held the sending CNC (RTS down, Xoff)");
     }
     senderReleased_ = released;
-  } catch (const SerialError&) {
+  } catch (const SerialError& error) {
     // A closed or failing port: the CNC cannot be told anything, and the flag stays as it was.
+    qCDebug(lcSerial) << "the sending CNC could not be" << (released ? "released:" : "held:")
+                      << error.what();
   }
 }
 

@@ -1,13 +1,8 @@
 #include "serial/SerialComponent.h"
 
-#include <array>
-
 namespace quorva {
 
 namespace {
-
-constexpr std::array<int, 11> kRates = {150,  300,   600,   1200,  2400,  4800,
-                                        9600, 19200, 38400, 57600, 115200};
 
 void RequireCode(int value, int low, int high, const char* what) {
   if (value < low || value > high) {
@@ -17,25 +12,13 @@ void RequireCode(int value, int low, int high, const char* what) {
 
 }  // namespace
 
-int BitsPerSecond(int rateCode) {
-  if (rateCode < 0 || rateCode >= static_cast<int>(kRates.size())) return 0;
-  return kRates[static_cast<std::size_t>(rateCode)];
-}
-
-int RateCodeOf(int bitsPerSecond) {
-  for (std::size_t i = 0; i < kRates.size(); ++i) {
-    if (kRates[i] == bitsPerSecond) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 void SerialComponent::SetPortIndex(int index) {
   if (IsOpen()) throw SerialError("The port is already open");
   portIndex_ = index;
 }
 
 void SerialComponent::SetRateCode(int code) {
-  RequireCode(code, 0, static_cast<int>(kRates.size()) - 1, "rate");
+  RequireCode(code, 0, kRateCodeCount - 1, "rate");
   rateCode_ = code;
   ApplyLineSettings();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "common/Rates.h"
+
 namespace quorva {
 
 // An error raised by the serial component: a setting the port refuses, an operation on a closed
@@ -31,12 +33,6 @@ inline constexpr int kXon = 17;
 inline constexpr int kXoff = 19;
 }  // namespace serial_code
 
-// Bits per second of a rate code: 0 = 150, 1 = 300, 2 = 600, 3 = 1200, 4 = 2400, 5 = 4800,
-// 6 = 9600, 7 = 19200, 8 = 38400, 9 = 57600, 10 = 115200. Any other code: 0.
-int BitsPerSecond(int rateCode);
-
-// The rate code of a rate in bit/s, -1 for a rate that has none.
-int RateCodeOf(int bitsPerSecond);
 
 // The serial communications component the program drives: one instance for the selected machine,
 // six more for the port scan. Settings may be changed while the port is open and take effect at

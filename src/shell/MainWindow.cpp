@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "serial/ReceiveLimits.h"
 #include "common/LayoutUnits.h"
 #include "config/SetupDialog.h"
 
@@ -175,11 +176,7 @@ void MainWindow::Load() {
 
   std::vector<SerialComponent*> ports{&s_.serialPort};
   ports.insert(ports.end(), s_.scanPorts.begin(), s_.scanPorts.end());
-  for (SerialComponent* port : ports) {
-    port->SetInBufferSize(8192);
-    port->SetInHighLimit(2048);
-    port->SetInLimit(256);
-  }
+  for (SerialComponent* port : ports) ApplyReceiveLimits(*port);
 }
 
 void MainWindow::ShowCentred() {

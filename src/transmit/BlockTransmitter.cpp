@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 #include "common/TextNumbers.h"
+#include "transmit/BlockRules.h"
 #include "transmit/ProgramText.h"
 #include "transmit/TransferStopped.h"
 
@@ -12,13 +13,8 @@ namespace quorva {
 namespace {
 
 constexpr int kStandardNuls = 50;
-constexpr int kOkumaNuls = 20;
 constexpr char kDc2 = 18;
 constexpr char kDc4 = 20;
-
-bool IsLineEnd(QChar c) {
-  return c == u'\r' || c == u'\n';
-}
 
 }  // namespace
 
@@ -36,12 +32,12 @@ BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& ma
 // MCBLKTIC must not stretch them beyond what "9", the slowest setting offered, gives.
 int BlockTransmitter::BlockDelayMs(const QString& blockDelay) {
   if (blockDelay == u"Fast") return -1;
-  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * 20);
+  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * kBlockDelayMsPerStep);
   return ms < 0 ? -1 : static_cast<int>(std::min<long long>(ms, kLongestBlockDelayMs));
 }
 
 int BlockTransmitter::PadDelayMs(const QString& blockDelay) {
-  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * 10);
+  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * kPadDelayMsPerStep);
   return static_cast<int>(std::clamp<long long>(ms, 0, kLongestPadDelayMs));
 }
 
@@ -71,20 +67,20 @@ void BlockTransmitter::StandardLeaderOrTrailer() const {
 }
 
 void BlockTransmitter::OkumaLeader() const {
-  SendNuls(kOkumaNuls);
+  SendNuls(kOkumaPaddingNuls);
   port_.SendByte(kDc2);
   port_.SendByte(0);
 }
 
 void BlockTransmitter::OkumaTrailer() const {
-  SendNuls(kOkumaNuls);
+  SendNuls(kOkumaPaddingNuls);
   port_.SendByte(kDc4);
-  SendNuls(kOkumaNuls);
+  SendNuls(kOkumaPaddingNuls);
 }
 
 void BlockTransmitter::PullmaxTrailer() const {
   Drain();
-  for (int n = 0; n < 4; ++n) port_.SendByte('\n');
+  for (int n = 0; n < kPullmaxTrailerLineFeeds; ++n) port_.SendByte('\n');
 }
 
 void BlockTransmitter::SendBuffer() {
@@ -133,17 +129,6 @@ void BlockTransmitter::SendBuffer() {
   transfer_.FinishTransfer();
 }
 
-QByteArray BlockTransmitter::BlockBytes(QString block) const {
-  if (const qsizetype lf = block.indexOf(u'\n'); lf >= 0) block.truncate(lf);
-  if (const qsizetype cr = block.indexOf(u'\r'); cr >= 0) block.truncate(cr);
-  QByteArray bytes;
-  bytes.reserve(block.size() + 8);
-  for (const QChar c : block) bytes += static_cast<char>(ByteOf(c));
-  bytes += control_.TxBlockEnd();
-  if (blockSpace_) bytes += QByteArray(2, '\0');
-  return bytes;
-}
-
 void BlockTransmitter::BlockLoop() {
   const int machine = machines_.CurrentMachine();
   TextControl& buffer = view_.Buffer(machine);
@@ -168,33 +153,16 @@ void BlockTransmitter::BlockLoop() {
     }
     StopCheck();
 
-    // The block runs to the last CR or LF of the run of line ends after the current line.
-    qsizetype lineEnd = -1;
-    bool seen = false;
-    for (qsizetype k = i; k <= length; ++k) {
-      const QChar c = k < length ? text[k] : QChar(u' ');
-      if (IsLineEnd(c)) {
-        seen = true;
-      } else if (seen) {
-        lineEnd = k - 1;
-        break;
-      }
-    }
-    const bool lastBlock = lineEnd < 0;
-    const qsizetype start = i;
-    if (!lastBlock) i = lineEnd;
-    const qsizetype blockLength =
-        lastBlock ? std::max<qsizetype>(0, length - start) : i - start + 1;
-    buffer.Select(start, blockLength);
-    QByteArray bytes = BlockBytes(text.mid(start, blockLength));
+    const Block block = FindBlock(text, i);
+    if (!block.isLast) i = block.last;
+    buffer.Select(block.start, block.length);
+    QByteArray bytes =
+        BlockBytes(text.mid(block.start, block.length), control_.TxBlockEnd(), blockSpace_);
 
     if (transfer_.DrainOutput(0, Now())) throw TransferStopped{};
     view_.WaitingPanel().Hide();
     if (blockDelay_ >= 0) WaitMs(blockDelay_, false);
-    if (okuma_) {
-      bytes.removeIf([](char c) { return c == 0 || c == kDc2 || c == kDc4; });
-      bytes.replace("%", QByteArray("%") + QByteArray(kOkumaNuls, '\0'));
-    }
+    if (okuma_) bytes = OkumaBlock(std::move(bytes));
     for (const char b : bytes) port_.SendByte(static_cast<unsigned char>(b));
 
     view_.ProgressBar().SetValue(static_cast<int>(i));
@@ -202,7 +170,7 @@ void BlockTransmitter::BlockLoop() {
     const long long percent =
         percentBase > 0 ? RoundHalfEven(static_cast<double>(i) / percentBase) : 0;
     view_.Percent().SetText(QString::number(percent) + u'%');
-    if (lastBlock) break;
+    if (block.isLast) break;
     Yield();
   }
 }

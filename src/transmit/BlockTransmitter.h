@@ -43,8 +43,6 @@ class BlockTransmitter {
   void OkumaTrailer() const;
   void PullmaxTrailer() const;
   void BlockLoop();
-  // Prepares one block for the line.
-  QByteArray BlockBytes(QString block) const;
 
   SerialComponent& port_;
   const MachineTable& machines_;

@@ -1,5 +1,6 @@
 #include "transmit/SendCommand.h"
 
+#include "common/Logging.h"
 #include "common/TextNumbers.h"
 #include "transmit/ProgramText.h"
 
@@ -13,8 +14,15 @@ const QString kNothingToSend = QStringLiteral(
     "the menu and select your program. Then come back and click the Send button to send it to the "
     "selected CNC");
 
+// The flow settings that wait for a start signal from the CNC and repeat: "Xon/Xoff - (Wait
+// Xon)" and "Xon/Xoff - (Wait Any)".
+constexpr int kFlowWaitForXon = 3;
+constexpr int kFlowWaitForAny = 4;
+// The pause between a transfer and the wait for the next start signal.
+constexpr int kRepeatDelayMs = 5000;
+
 bool WaitsForStartSignal(int flow) {
-  return flow == 3 || flow == 4;
+  return flow == kFlowWaitForXon || flow == kFlowWaitForAny;
 }
 
 QString PortLostText(const SerialError& error) {
@@ -43,7 +51,10 @@ bool SendCommand::TakesClicks() const {
 }
 
 void SendCommand::Send() {
-  if (!TakesClicks()) return;
+  if (!TakesClicks()) {
+    qCDebug(lcTransfer) << "send: click ignored" << (sending_ ? "(a Send runs)" : "(late click)");
+    return;
+  }
   const int machine = machines_.CurrentMachine();
   const QString text = view_.Buffer(machine).Text();
   if (TrimSpaces(text).isEmpty()) {
@@ -54,6 +65,8 @@ void SendCommand::Send() {
   const bool binary = IsHexListing(text);
   if (!binary && !EveryCharacterCanBeSent(text)) return;
 
+  qCInfo(lcTransfer) << "send: machine" << machine << (binary ? "binary data" : "program text")
+                     << "flow setting" << FlowSetting();
   sending_ = true;
   // From here to the end the machine, its buffer and the port belong to this Send, the wait for
   // a start signal and the gap before a repeat included.
@@ -62,6 +75,7 @@ void SendCommand::Send() {
     RunPasses(binary);
   } catch (const SerialError& error) {
     // The port went away while waiting for the start signal.
+    qCInfo(lcTransfer) << "send: the port was lost while waiting:" << error.what();
     ResetWaitPanels();
     inputGuard_.SetEnabled(true);
     dialogs_.ShowMessage(QStringLiteral("Can't send"), PortLostText(error), MessageIcon::Warning,
@@ -69,11 +83,14 @@ void SendCommand::Send() {
   }
   transfer_.SetSendRunning(false);
   sending_ = false;
+  qCInfo(lcTransfer) << "send: ended";
 }
 
 bool SendCommand::EveryCharacterCanBeSent(const QString& text) {
   const auto unsendable = FirstUnsendableCharacter(text);
   if (!unsendable) return true;
+  qCInfo(lcTransfer) << "send: refused, line" << unsendable->line << "holds U+"
+                     << Qt::hex << static_cast<uint>(unsendable->codePoint);
   const QString character = QString::fromUcs4(&unsendable->codePoint, 1);
   const QString code =
       QStringLiteral("%1").arg(static_cast<uint>(unsendable->codePoint), 4, 16, QLatin1Char('0'));
@@ -93,6 +110,7 @@ void SendCommand::RunPasses(bool binary) {
   for (;;) {
     transfer_.ClearStopRequest();
     if (!port_.IsOpen()) {
+      qCInfo(lcTransfer) << "send: refused, the port is not open";
       dialogs_.ShowMessage(QStringLiteral("Can't send"),
                            QStringLiteral("The selected PC Com port is not open/available"),
                            MessageIcon::Warning, MessageButtons::Ok);
@@ -143,6 +161,7 @@ bool SendCommand::RunSender(bool binary) {
   } catch (const SerialError& error) {
     problem = PortLostText(error);
   }
+  qCInfo(lcTransfer) << "send: the transfer failed:" << problem;
   // Ends as a stop does: nothing more goes out and what is queued is thrown away.
   transfer_.StopTransfer();
   transfer_.FinishTransfer();
@@ -155,8 +174,9 @@ void SendCommand::RestoreWordLength() {
   try {
     port_.SetDataBitsCode(savedDataBits_);
     port_.SetParityCode(savedParity_);
-  } catch (const SerialError&) {
+  } catch (const SerialError& error) {
     // A port gone meanwhile takes the machine's settings at the next ConfigurePort.
+    qCInfo(lcTransfer) << "send: the word length could not be set back:" << error.what();
   }
 }
 
@@ -167,7 +187,7 @@ SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary
   panel.Show();
   port_.SetFlowMode(serial_code::kFlowNone);
   port_.SetDtrLine(true);
-  if (repeat) WaitMs(5000, true);
+  if (repeat) WaitMs(kRepeatDelayMs, true);
 
   view_.ProgressBar().SetValue(1);
   view_.Percent().SetText(QStringLiteral("0%"));
@@ -179,10 +199,20 @@ SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary
   QByteArray received;
   while (panel.IsVisible()) {
     port_.ReadInput(received);
-    if (received.size() == 1 && received[0] == static_cast<char>(serial_code::kXon)) break;
-    if (flow == 4 && !received.isEmpty()) break;
+    if (received.size() == 1 && received[0] == static_cast<char>(serial_code::kXon)) {
+      qCInfo(lcTransfer) << "send: start signal (Xon)";
+      break;
+    }
+    if (flow == kFlowWaitForAny && !received.isEmpty()) {
+      qCInfo(lcTransfer) << "send: start signal (" << received.size() << "bytes)";
+      break;
+    }
+    if (!received.isEmpty()) {
+      qCDebug(lcTransfer) << "send: ignored" << received.size() << "bytes while waiting for Xon";
+    }
     TheClock().Idle();
     if (view_.RepeatCancel().IsDown()) {
+      qCInfo(lcTransfer) << "send: the wait was cancelled";
       ResetWaitPanels();
       if (binary) RestoreWordLength();
       inputGuard_.SetEnabled(true);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/Clock.h"
+#include "common/Logging.h"
 
 namespace quorva {
 
@@ -13,7 +14,11 @@ constexpr int kInputGuardLimit = 6001;
 
 void DiscardPilingInput(SerialComponent& port) {
   try {
-    if (port.InCount() >= kInputGuardLimit) port.FlushInput();
+    const int waiting = port.InCount();
+    if (waiting < kInputGuardLimit) return;
+    qCInfo(lcSerial) << "input guard: discarding" << waiting << "unread bytes on port index"
+                     << port.PortIndex();
+    port.FlushInput();
   } catch (const SerialError&) {
     // A closed port has nothing to discard.
   }
@@ -41,6 +46,7 @@ double TransferControl::SecondsSinceSendEnded() const {
 }
 
 void TransferControl::StopTransfer() {
+  qCInfo(lcTransfer) << "transfer: stop requested";
   txStopRequested_ = true;
   if (stopReceive_) stopReceive_();
   view_.StopButton().Hide();
@@ -66,13 +72,15 @@ void TransferControl::FinishTransfer() {
   view_.Percent().SetText(QStringLiteral("100%"));
   view_.Pause().SetDown(false);
   OnPauseToggled(false);
+  qCInfo(lcTransfer) << "transfer: ended" << (txStopRequested_ ? "by a stop" : "complete");
   if (!txStopRequested_) return;
   // Closing the port throws away whatever is still queued for the CNC.
   try {
     port_.SetOpen(false);
     port_.SetOpen(true);
-  } catch (const SerialError&) {
+  } catch (const SerialError& error) {
     // A port that does not open again is reported by the next Send.
+    qCInfo(lcTransfer) << "transfer: the port did not open again after the stop:" << error.what();
   }
   txStopRequested_ = false;
   bar.SetValue(bar.Minimum());

@@ -274,6 +274,25 @@ TEST_F(SaveParameters, WritesTheDetectedSettings) {
   EXPECT_EQ(rig.shownAgain, 1);
 }
 
+// The boxes are ticked but no scan port was found: a step fails, the operator is told, and the
+// machine is not left half changed for the save at exit to write.
+TEST_F(SaveParameters, AStepThatFailsLeavesTheMachineAsItWas) {
+  const MachineRecord before = rig.machines.Machine(1);
+  for (ToggleControl* box : {static_cast<ToggleControl*>(&rig.editor.flowDetected),
+                             static_cast<ToggleControl*>(&rig.editor.wordLengthDetected),
+                             static_cast<ToggleControl*>(&rig.editor.parityDetected),
+                             static_cast<ToggleControl*>(&rig.editor.rateDetected)}) {
+    box->SetDown(true);
+  }
+  rig.dialogs.answers = {Answer::Yes};
+  rig.scanner.SaveParameters();
+  ASSERT_FALSE(rig.dialogs.shown.empty());
+  EXPECT_EQ(rig.dialogs.shown.back().title, "Save Parameters");
+  EXPECT_EQ(rig.dialogs.shown.back().text, "The parameters were invalid and could not be saved");
+  EXPECT_EQ(rig.machines.Machine(1), before) << "not even the port number";
+  EXPECT_EQ(rig.saves, 0);
+}
+
 TEST_F(SaveParameters, ARateOfCodeZeroKeepsTheMachinesRate) {
   rig.machines.Machine(1)[Field::MCDRATE] = "1200";
   sim::VirtualCnc& cnc = rig.Connect(1, "2400 8N1");

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "serial/ReceiveLimits.h"
 #include "config/MachineTable.h"
 #include "portscan/PortScanner.h"
 #include "receive/MemoryEditorView.h"
@@ -28,9 +29,7 @@ class ScanRig {
     std::array<std::unique_ptr<sim::SimSerialPort>, 6> ports;
     for (auto& scan : ports) {
       scan = std::make_unique<sim::SimSerialPort>(hub);
-      scan->SetInBufferSize(8192);
-      scan->SetInHighLimit(2048);
-      scan->SetInLimit(256);
+      ApplyReceiveLimits(*scan);
     }
     return ports;
   }

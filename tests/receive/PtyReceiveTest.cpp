@@ -19,6 +19,7 @@
 #include "receive/MemoryEditorView.h"
 #include "receive/Receiver.h"
 #include "serial/QtSerialComponent.h"
+#include "serial/ReceiveLimits.h"
 #include "support/CpuStarvation.h"
 #include "support/PtyPeer.h"
 #include "support/SocatPair.h"
@@ -92,9 +93,7 @@ Outcome ReceiveOn(const QString& device, qsizetype expected, const std::function
   SystemClock clock;
   ClockScope scope(clock);
   QtSerialComponent port;
-  port.SetInBufferSize(8192);
-  port.SetInHighLimit(2048);
-  port.SetInLimit(256);
+  ApplyReceiveLimits(port);
   MachineTable machines;
   machines.SetMachineCount(1);
   machines.Machine(1) = MachineRecord::NewMachine();

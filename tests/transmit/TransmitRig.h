@@ -8,6 +8,7 @@
 
 #include "config/MachineTable.h"
 #include "serial/PortControl.h"
+#include "serial/ReceiveLimits.h"
 #include "sim/SimBench.h"
 #include "support/QtPrinters.h"
 #include "support/QuietPortFailureView.h"
@@ -42,9 +43,7 @@ class TransmitRig {
     machines.SetMachineCount(1);
     machines.SetCurrentMachine(1);
     // As the main window sets them at start-up.
-    bench.Port().SetInBufferSize(8192);
-    bench.Port().SetInHighLimit(2048);
-    bench.Port().SetInLimit(256);
+    ApplyReceiveLimits(bench.Port());
     control.ConfigurePort();
   }
 

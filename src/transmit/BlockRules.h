@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quorva {
+
+// How the block transmitter cuts a program into blocks and what each block becomes on the line.
+// Pure functions of their input: the sender's loop calls them.
+
+// Block space: NULs after the block end.
+inline constexpr int kBlockSpaceNuls = 2;
+// NULs that pad every "%" of an OKUMA block, and that lead and trail an OKUMA program.
+inline constexpr int kOkumaPaddingNuls = 20;
+// Line feeds that end a PULLMAX program.
+inline constexpr int kPullmaxTrailerLineFeeds = 4;
+// The block delay and the pad delay per step of the machine's block delay setting ("0" to "9").
+inline constexpr int kBlockDelayMsPerStep = 20;
+inline constexpr int kPadDelayMsPerStep = 10;
+
+// One block of the program text: from start, length characters (its line ends included), and
+// where the loop goes on from. The block runs to the last CR or LF of the run of line ends after
+// its line; a block that finds no line end is the last, and runs to the end of the text.
+struct Block {
+  qsizetype start = 0;
+  qsizetype length = 0;
+  qsizetype last = 0;  // the position of its last character (the loop's next pass starts after)
+  bool isLast = false;
+};
+Block FindBlock(const QString& text, qsizetype from);
+
+// A block as it goes onto the line: cut before its first LF, then before its first CR (so blank
+// lines send nothing of their own), each character as its byte, then the block end and, with
+// block space, two NULs.
+QByteArray BlockBytes(QString block, const QByteArray& blockEnd, bool blockSpace);
+
+// An OKUMA control takes no NUL, DC2 or DC4 inside a block (block space goes again), and wants
+// every "%" followed by its padding of NULs.
+QByteArray OkumaBlock(QByteArray bytes);
+
+}  // namespace quorva
