@@ -24,7 +24,7 @@ class SystemClock : public Clock {
 
   QElapsedTimer sinceEvents_;
   QElapsedTimer offsetChecked_;
-  qint64 utcOffsetMs_ = 0;
+  qint64 utcOffsetUs_ = 0;
   // Ends a wait-loop pass that no event ends sooner.
   std::unique_ptr<QTimer> wake_;
 };
