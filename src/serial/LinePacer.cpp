@@ -7,9 +7,9 @@ namespace quorva {
 
 namespace {
 
-// Times a few parts in a million of a character apart are the same moment: clocks in seconds
-// since midnight carry rounding of that order.
-constexpr double kSameMoment = 1e-7;
+// Times closer than this are the same moment: a clock in seconds since midnight carries rounding
+// of a few parts in 1e16 of a day.
+constexpr double kSameMoment = 1e-8;
 constexpr double kWholeCharacter = 1e-6;
 
 }  // namespace
