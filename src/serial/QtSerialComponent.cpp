@@ -20,10 +20,10 @@ constexpr double kDriverAskSpacing = 100e-6;
 // sees its queue empty within about this time.
 constexpr int kOutputPollMs = 1;
 
-// A pseudo-terminal's driver reports no output queue (TIOCOUTQ stays 0 however much it holds),
-// so under Xon/Xoff it is handed pieces no larger than the most a real port's driver holds, with
-// the input looked at before each: at most one piece follows an Xoff that has reached the driver.
-// Smaller pieces cost a kernel hand-over each and halve the rate on a loaded machine.
+// A pseudo-terminal's driver reports no output queue (TIOCOUTQ stays 0 however much it holds) and
+// it has no line rate to pace by, so under Xon/Xoff it is handed small pieces, with the input
+// looked at before each: at most one piece follows an Xoff that has reached the driver. Smaller
+// pieces cost a kernel hand-over each and halve the rate on a loaded machine.
 constexpr int kVirtualLinePiece = 32;
 
 constexpr qsizetype kCompactAfter = 4096;
