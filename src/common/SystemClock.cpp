@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 namespace quorva {
 
@@ -57,16 +58,21 @@ SystemClock::SystemClock() {
 }
 
 double SystemClock::Now() {
-  // Asking for the local time of day looks the time zone up again on every call; wait loops ask
-  // a thousand times a second, so the zone's offset is looked up once a minute.
-  const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
-  if (!offsetChecked_.isValid() || offsetChecked_.hasExpired(60'000)) {
-    utcOffsetMs_ = static_cast<qint64>(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
-    offsetChecked_.start();
+  // Microseconds: the serial component paces a line by the time one character takes, a tenth of
+  // a millisecond at 115200 bit/s, and asks on every byte it is given. Asking for the local time of
+  // day looks the time zone up again on every call, so the zone's offset is looked up once a
+  // minute (and whenever the clock has been set back).
+  const qint64 utcUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  constexpr qint64 kOffsetCheckUs = 60'000'000;
+  if (utcUs >= offsetCheckDueUs_ || utcUs < offsetCheckDueUs_ - kOffsetCheckUs) {
+    utcOffsetUs_ = static_cast<qint64>(QDateTime::currentDateTime().offsetFromUtc()) * 1'000'000;
+    offsetCheckDueUs_ = utcUs + kOffsetCheckUs;
   }
-  constexpr qint64 kDayMs = 86'400'000;
-  const qint64 localMs = ((utcMs + utcOffsetMs_) % kDayMs + kDayMs) % kDayMs;
-  return static_cast<double>(localMs) / 1000.0;
+  constexpr qint64 kDayUs = 86'400'000'000;
+  const qint64 localUs = ((utcUs + utcOffsetUs_) % kDayUs + kDayUs) % kDayUs;
+  return static_cast<double>(localUs) / 1e6;
 }
 
 void SystemClock::ProcessEvents() {

@@ -23,8 +23,8 @@ class SystemClock : public Clock {
   void ProcessEvents();
 
   QElapsedTimer sinceEvents_;
-  QElapsedTimer offsetChecked_;
-  qint64 utcOffsetMs_ = 0;
+  qint64 offsetCheckDueUs_ = 0;  // UTC, microseconds
+  qint64 utcOffsetUs_ = 0;
   // Ends a wait-loop pass that no event ends sooner.
   std::unique_ptr<QTimer> wake_;
 };

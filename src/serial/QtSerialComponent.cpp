@@ -1,9 +1,10 @@
 #include "serial/QtSerialComponent.h"
 
 #include <algorithm>
+#include <limits>
 
-#include "serial/PortNames.h"
-#include "serial/SerialDriver.h"
+#include "serial/QtSerialDriver.h"
+#include "serial/XonXoffInput.h"
 
 namespace quorva {
 
@@ -11,94 +12,59 @@ namespace {
 
 // The send and receive paths call in once per byte; asking the driver each time would cost more
 // than the byte. New input and output are moved at most this often between events.
-constexpr qint64 kPumpSpacingNs = 100'000;
-constexpr qint64 kInputPollSpacingNs = 100'000;
-constexpr qint64 kDriverAskSpacingNs = 100'000;
+constexpr double kPumpSpacing = 100e-6;
+constexpr double kInputSpacing = 100e-6;
+constexpr double kDriverAskSpacing = 100e-6;
 
 // How often the driver's output queue is watched while output is pending: a waiting sender
 // sees its queue empty within about this time.
 constexpr int kOutputPollMs = 1;
 
-// Under Xon/Xoff the driver holds about two milliseconds of line time, never fewer than 4 nor
-// more than 32 characters, so what follows an Xoff is a few characters whatever the driver does.
-constexpr int kPacedQueueMin = 4;
-constexpr int kPacedQueueMax = 32;
-constexpr int kPacedQueueMs = 2;
-
-// A pseudo-terminal's driver reports no output queue (TIOCOUTQ stays 0 however much it holds),
-// so it is handed pieces no larger than the most a real port's driver holds, with the input
+// A pseudo-terminal's driver reports no output queue (TIOCOUTQ stays 0 however much it holds) and
+// it has no line rate to pace by, so under Xon/Xoff it is handed small pieces, with the input
 // looked at before each: at most one piece follows an Xoff that has reached the driver. Smaller
 // pieces cost a kernel hand-over each and halve the rate on a loaded machine.
 constexpr int kVirtualLinePiece = 32;
 
 constexpr qsizetype kCompactAfter = 4096;
 
-// Under RTS/CTS the component stops taking input once InHighLimit bytes wait unread, and
-// QSerialPort reads no more than this ahead, so the bytes stay in the driver and its RTS holds
-// the machine, as a driver's own buffer would: a machine is held, never cut off, while the
-// program does not read.
-constexpr qint64 kHardwareFlowReadBuffer = 512;
+// Under RTS/CTS the component stops taking input once InHighLimit bytes wait unread, and the
+// driver reads no more than this ahead, so the bytes stay in the system and its RTS holds the
+// machine, as a driver's own buffer would: a machine is held, never cut off, while the program
+// does not read.
+constexpr qint64 kHardwareFlowReadAhead = 512;
 
-QSerialPort::DataBits DataBitsFor(int code) {
-  return code == serial_code::kDataBits7 ? QSerialPort::Data7 : QSerialPort::Data8;
+constexpr double kSecondsPerDay = 86'400;
+
+int DataBitsOf(int code) {
+  return code == serial_code::kDataBits7 ? 7 : 8;
 }
 
-QSerialPort::Parity ParityFor(int code) {
-  switch (code) {
-    case serial_code::kParityEven:
-      return QSerialPort::EvenParity;
-    case serial_code::kParityOdd:
-      return QSerialPort::OddParity;
-    default:
-      return QSerialPort::NoParity;
-  }
-}
-
-QSerialPort::StopBits StopBitsFor(int code) {
-  return code == serial_code::kStopBits2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
-}
-
-// Xon/Xoff is the component's own; only RTS/CTS is left to the driver.
-QSerialPort::FlowControl FlowControlFor(int mode) {
-  return mode == serial_code::kFlowRtsCts ? QSerialPort::HardwareControl
-                                          : QSerialPort::NoFlowControl;
+int StopBitsOf(int code) {
+  return code == serial_code::kStopBits2 ? 2 : 1;
 }
 
 }  // namespace
 
-QtSerialComponent::QtSerialComponent() {
-  QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
-    const bool wasHeld = heldByXoff_;
-    TakeInput();
-    if (wasHeld != heldByXoff_) {
-      if (!heldByXoff_) Pump();
-      UpdatePollTimer();
-    }
+QtSerialComponent::QtSerialComponent() : QtSerialComponent(std::make_unique<QtSerialDriver>()) {}
+
+QtSerialComponent::QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock& clock)
+    : driver_(std::move(driver)), clock_(clock), lastNow_(clock.Now()) {
+  driver_->SetEvents({
+      .inputArrived = [this] { TakeInput(); },
+      .roomForOutput = [this] { Pump(); },
+      .lineLost = [this](const QString& reason) { LoseLine(reason); },
   });
-  QObject::connect(&port_, &QSerialPort::bytesWritten, &port_, [this] { Pump(); });
-  QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
-                   [this](QSerialPort::SerialPortError error) { OnPortError(error); });
-  outputPoll_.setInterval(kOutputPollMs);
-  outputPoll_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&outputPoll_, &QTimer::timeout, &port_, [this] {
-    Pump();
-    if (IsOpen()) {
-      driverQueued_ = DriverOutputQueue(port_);
-      sinceDriverAsked_.restart();
-    }
-    UpdatePollTimer();
-  });
-  sincePump_.start();
-  sinceDriverAsked_.start();
-  sinceInputPolled_.start();
+  outputPoll_ = clock_.CreateTicker(kOutputPollMs, [this] { OnTick(); });
 }
 
 QtSerialComponent::~QtSerialComponent() {
   Close();
+  driver_->SetEvents({});
 }
 
 bool QtSerialComponent::IsOpen() const {
-  return port_.isOpen() && !lost_;
+  return driver_->IsOpen() && !lost_;
 }
 
 void QtSerialComponent::SetOpen(bool open) {
@@ -109,27 +75,22 @@ void QtSerialComponent::SetOpen(bool open) {
   }
 }
 
+LineSettings QtSerialComponent::Settings() const {
+  return {.bitsPerSecond = BitsPerSecond(RateCode()),
+          .dataBits = DataBitsOf(DataBitsCode()),
+          .parityCode = ParityCode(),
+          .stopBits = StopBitsOf(StopBitsCode()),
+          .hardwareFlow = FlowMode() == serial_code::kFlowRtsCts};
+}
+
 void QtSerialComponent::Open() {
   Close();
   lost_ = false;
   lastError_.clear();
-  deviceName_ = DeviceNameForPort(PortIndex());
-  if (deviceName_.isEmpty()) {
-    lastError_ = QStringLiteral("There is no device for port index %1").arg(PortIndex());
-    return;
-  }
-  port_.setPortName(deviceName_);
-  CopySettingsToPort();
   LimitReadingForFlow();
-  if (!port_.open(QIODevice::ReadWrite) && !OpenAsVirtualLine()) return;
-  driverRoom_ = CreateDriverRoomNotifier(port_);
-  if (driverRoom_) {
-    QObject::connect(driverRoom_.get(), &QSocketNotifier::activated, &port_, [this] {
-      driverRoom_->setEnabled(false);
-      Pump();
-    });
-  }
-  virtualLine_ = IsPseudoTerminal();
+  if (!driver_->Open(PortIndex(), Settings()) && !OpenAsVirtualLine()) return;
+  virtualLine_ = driver_->IsPseudoTerminal();
+  UpdatePacing();
   try {
     ApplyModemLines();
   } catch (const SerialError& error) {
@@ -140,71 +101,67 @@ void QtSerialComponent::Open() {
 }
 
 bool QtSerialComponent::OpenAsVirtualLine() {
-  const QString refusal =
-      QStringLiteral("Cannot open %1: %2").arg(deviceName_, port_.errorString());
+  const QString device = driver_->DeviceName();
+  if (device.isEmpty()) {
+    lastError_ = driver_->ErrorText();
+    return false;
+  }
+  const QString refusal = QStringLiteral("Cannot open %1: %2").arg(device, driver_->ErrorText());
   // A pseudo-terminal that already carries a framing of its own can refuse, as it opens, a word
   // length or parity it cannot take. It opens at eight bits without parity and keeps the
   // machine's settings; a real port that refuses them is an error.
-  port_.setDataBits(QSerialPort::Data8);
-  port_.setParity(QSerialPort::NoParity);
-  port_.setStopBits(QSerialPort::OneStop);
-  const bool opened = port_.open(QIODevice::ReadWrite);
-  if (opened && IsPseudoTerminal()) return true;
-  if (opened) port_.close();
+  LineSettings plain = Settings();
+  plain.dataBits = 8;
+  plain.parityCode = serial_code::kParityNone;
+  plain.stopBits = 1;
+  if (driver_->Open(PortIndex(), plain)) {
+    if (driver_->IsPseudoTerminal()) return true;
+    driver_->Close();
+  }
   lastError_ = refusal;
   return false;
 }
 
-bool QtSerialComponent::IsPseudoTerminal() {
-  // A pseudo-terminal refuses the modem-line ioctls; that is how it is told from a real port.
-  port_.clearError();
-  port_.pinoutSignals();
-  const bool virtualLine = port_.error() == QSerialPort::UnsupportedOperationError;
-  port_.clearError();
-  return virtualLine;
-}
-
 void QtSerialComponent::Close() {
-  outputPoll_.stop();
+  outputPoll_->SetEnabled(false);
   outQueue_.clear();
   outHead_ = 0;
   driverQueued_ = 0;
   heldByXoff_ = false;
   inQueue_.clear();
-  driverRoom_.reset();
-  if (!port_.isOpen()) return;
-  closing_ = true;
-  // Unsent output is thrown away, so closing never waits for a held line to drain.
-  port_.clear(QSerialPort::AllDirections);
-  port_.close();
-  closing_ = false;
+  pacer_.Reset();
+  driver_->Close();
 }
 
-void QtSerialComponent::CopySettingsToPort() {
-  port_.setBaudRate(BitsPerSecond(RateCode()));
-  port_.setDataBits(DataBitsFor(DataBitsCode()));
-  port_.setParity(ParityFor(ParityCode()));
-  port_.setStopBits(StopBitsFor(StopBitsCode()));
-  port_.setFlowControl(FlowControlFor(FlowMode()));
+void QtSerialComponent::UpdatePacing() {
+  const int bitsPerSecond = BitsPerSecond(RateCode());
+  if (virtualLine_ || bitsPerSecond <= 0) {
+    pacer_.SetCharacterTime(0);
+    return;
+  }
+  const int parityBits = ParityCode() == serial_code::kParityNone ? 0 : 1;
+  const int frameBits = 1 + DataBitsOf(DataBitsCode()) + parityBits + StopBitsOf(StopBitsCode());
+  pacer_.SetCharacterTime(static_cast<double>(frameBits) / bitsPerSecond);
 }
 
 template <typename Setter>
 void QtSerialComponent::ApplyToPort(const char* what, Setter setter) {
-  port_.clearError();
   if (setter()) return;
   if (virtualLine_) return;  // nothing to frame or signal on a pseudo-terminal: keep the setting
   throw SerialError(QStringLiteral("%1 refused the %2 setting: %3")
-                        .arg(deviceName_, QLatin1String(what), port_.errorString())
+                        .arg(driver_->DeviceName(), QLatin1String(what), driver_->ErrorText())
                         .toStdString());
 }
 
 void QtSerialComponent::ApplyLineSettings() {
   if (!IsOpen()) return;  // kept for the next open
-  ApplyToPort("rate", [this] { return port_.setBaudRate(BitsPerSecond(RateCode())); });
-  ApplyToPort("data bits", [this] { return port_.setDataBits(DataBitsFor(DataBitsCode())); });
-  ApplyToPort("parity", [this] { return port_.setParity(ParityFor(ParityCode())); });
-  ApplyToPort("stop bits", [this] { return port_.setStopBits(StopBitsFor(StopBitsCode())); });
-  ApplyToPort("flow control", [this] { return port_.setFlowControl(FlowControlFor(FlowMode())); });
+  UpdatePacing();
+  const LineSettings settings = Settings();
+  ApplyToPort("rate", [&] { return driver_->SetRate(settings.bitsPerSecond); });
+  ApplyToPort("data bits", [&] { return driver_->SetDataBits(settings.dataBits); });
+  ApplyToPort("parity", [&] { return driver_->SetParity(settings.parityCode); });
+  ApplyToPort("stop bits", [&] { return driver_->SetStopBits(settings.stopBits); });
+  ApplyToPort("flow control", [&] { return driver_->SetHardwareFlow(settings.hardwareFlow); });
   if (FlowMode() != serial_code::kFlowXonXoff) heldByXoff_ = false;
   LimitReadingForFlow();
   ApplyRts();  // leaving RTS/CTS gives the line back to the program
@@ -213,14 +170,14 @@ void QtSerialComponent::ApplyLineSettings() {
 
 void QtSerialComponent::ApplyModemLines() {
   if (!IsOpen()) return;  // kept for the next open
-  ApplyToPort("DTR", [this] { return port_.setDataTerminalReady(DtrLine()); });
+  ApplyToPort("DTR", [this] { return driver_->SetDtr(DtrLine()); });
   ApplyRts();
 }
 
 void QtSerialComponent::ApplyRts() {
   // Under RTS/CTS the driver raises and drops RTS itself.
   if (FlowMode() == serial_code::kFlowRtsCts) return;
-  ApplyToPort("RTS", [this] { return port_.setRequestToSend(RtsLine()); });
+  ApplyToPort("RTS", [this] { return driver_->SetRts(RtsLine()); });
 }
 
 void QtSerialComponent::RequireLine() const {
@@ -231,7 +188,7 @@ void QtSerialComponent::RequireLine() const {
 
 int QtSerialComponent::InCount() {
   RequireLine();
-  PollInputSometimes();
+  TakeInputSometimes();
   return static_cast<int>(inQueue_.size());
 }
 
@@ -239,23 +196,26 @@ int QtSerialComponent::OutCount() {
   RequireLine();
   // Whoever asks is waiting for the queue to empty (a sender before its next block): hand the
   // driver what it can take now rather than at the next poll.
-  if (QueuedBytes() > 0) Pump();
-  if (sinceDriverAsked_.nsecsElapsed() >= kDriverAskSpacingNs) {
-    driverQueued_ = DriverOutputQueue(port_);
-    sinceDriverAsked_.restart();
+  if (QueuedBytes() > 0) {
+    Pump();
+    RequireLine();
   }
-  return QueuedBytes() + static_cast<int>(port_.bytesToWrite()) + driverQueued_;
+  const double now = Elapsed();
+  if (now - lastDriverAsk_ >= kDriverAskSpacing) AskDriverQueue();
+  const int handedOver =
+      pacer_.Paces() ? std::max(driverQueued_, pacer_.Unsent(now)) : driverQueued_;
+  return QueuedBytes() + handedOver;
 }
 
 void QtSerialComponent::FlushInput() {
   RequireLine();
   if (FlowMode() == serial_code::kFlowRtsCts) {
     // What the hold left in the driver was received too; no byte of it steers the output.
-    port_.clear(QSerialPort::Input);
+    driver_->FlushInput();
   } else {
     // Reading the driver out first, rather than flushing it, keeps an Xon or Xoff waiting there
     // from being thrown away with the data.
-    PollInput();
+    TakeInput();
   }
   inQueue_.clear();
 }
@@ -274,10 +234,10 @@ void QtSerialComponent::SendText(const QByteArray& text) {
 
 int QtSerialComponent::ReadInput(QByteArray& text) {
   RequireLine();
-  PollInput();
+  TakeInput();
   text.clear();
   text.swap(inQueue_);
-  TakeInput();  // under RTS/CTS, what the hold left in QSerialPort
+  TakeInput();  // under RTS/CTS, what the hold left in the driver
   return static_cast<int>(text.size());
 }
 
@@ -286,37 +246,26 @@ QString QtSerialComponent::LastError() const {
 }
 
 void QtSerialComponent::TakeInput() {
-  if (!port_.isOpen()) return;
-  qint64 available = port_.bytesAvailable();
-  if (FlowMode() == serial_code::kFlowRtsCts) available = std::min(available, HardwareFlowRoom());
-  if (available <= 0) return;
-  const QByteArray data = port_.read(available);
+  if (!IsOpen()) return;
+  lastInputTaken_ = Elapsed();
+  const bool hardwareFlow = FlowMode() == serial_code::kFlowRtsCts;
+  const QByteArray data =
+      driver_->Read(hardwareFlow ? HardwareFlowRoom() : std::numeric_limits<qint64>::max());
+  if (data.isEmpty()) return;
   if (FlowMode() != serial_code::kFlowXonXoff) {
     inQueue_.append(data);
     return;
   }
-  inQueue_.reserve(inQueue_.size() + data.size());
-  for (const char byte : data) {
-    const int code = static_cast<unsigned char>(byte);
-    if (code == XoffChar()) {
-      heldByXoff_ = true;
-    } else if (code == XonChar()) {
-      heldByXoff_ = false;
-    } else {
-      inQueue_.append(byte);
-    }
-  }
+  const bool wasHeld = heldByXoff_;
+  heldByXoff_ = TakeXonXoff(data, static_cast<char>(XonChar()), static_cast<char>(XoffChar()),
+                            heldByXoff_, inQueue_);
+  if (wasHeld == heldByXoff_) return;
+  if (!heldByXoff_) Pump();
+  UpdatePollTimer();
 }
 
-void QtSerialComponent::PollInput() {
-  sinceInputPolled_.restart();
-  if (FlowMode() == serial_code::kFlowRtsCts && HardwareFlowRoom() == 0) return;
-  // Each pass takes one read of the driver (its readyRead lands in TakeInput); the bound only
-  // keeps a flood from holding the caller here.
-  for (int pass = 0; pass < 16 && IsOpen() && DriverInputWaiting(port_) > 0; ++pass) {
-    if (!port_.waitForReadyRead(0)) break;
-  }
-  TakeInput();
+void QtSerialComponent::TakeInputSometimes() {
+  if (Elapsed() - lastInputTaken_ >= kInputSpacing) TakeInput();
 }
 
 qint64 QtSerialComponent::HardwareFlowRoom() const {
@@ -325,27 +274,25 @@ qint64 QtSerialComponent::HardwareFlowRoom() const {
 }
 
 void QtSerialComponent::LimitReadingForFlow() {
-  port_.setReadBufferSize(FlowMode() == serial_code::kFlowRtsCts ? kHardwareFlowReadBuffer : 0);
-}
-
-void QtSerialComponent::PollInputSometimes() {
-  if (sinceInputPolled_.nsecsElapsed() >= kInputPollSpacingNs) PollInput();
+  driver_->SetReadAhead(FlowMode() == serial_code::kFlowRtsCts ? kHardwareFlowReadAhead : 0);
 }
 
 void QtSerialComponent::PumpSometimes() {
-  if (sincePump_.nsecsElapsed() >= kPumpSpacingNs) {
+  if (Elapsed() - lastPump_ >= kPumpSpacing) {
     Pump();
-  } else if (!outputPoll_.isActive() && !heldByXoff_) {
-    outputPoll_.start();
+  } else if (!outputPoll_->IsEnabled() && !heldByXoff_) {
+    outputPoll_->SetEnabled(true);
   }
 }
 
 void QtSerialComponent::Pump() {
   if (pumping_ || !IsOpen()) return;
   pumping_ = true;
-  sincePump_.restart();
-  if (FlowMode() == serial_code::kFlowXonXoff) {
-    PumpPaced();
+  lastPump_ = Elapsed();
+  if (pacer_.Paces()) {
+    PumpByLineTime();
+  } else if (FlowMode() == serial_code::kFlowXonXoff) {
+    PumpPieces();
   } else {
     PumpAll();
   }
@@ -354,55 +301,50 @@ void QtSerialComponent::Pump() {
   UpdatePollTimer();
 }
 
-void QtSerialComponent::PumpAll() {
-  while (QueuedBytes() > 0 && IsOpen()) {
-    QString failure;
-    const qint64 taken =
-        WriteToDriver(port_, outQueue_.constData() + outHead_, QueuedBytes(), failure);
-    if (taken < 0) {
-      LoseLine(failure);
-      return;
-    }
-    if (taken == 0) {
-      WaitForDriverRoom();
-      return;
-    }
-    outHead_ += taken;
+void QtSerialComponent::PumpByLineTime() {
+  if (FlowMode() == serial_code::kFlowXonXoff) {
+    // Never hand the driver a byte after an Xoff that has already arrived.
+    TakeInput();
+    if (heldByXoff_ || !IsOpen()) return;
   }
+  AskDriverQueue();
+  const double now = Elapsed();
+  const int room = std::min(pacer_.Room(now), QueuedBytes());
+  if (room <= 0) return;
+  pacer_.Handed(static_cast<int>(HandOver(room)), now);
 }
 
-void QtSerialComponent::PumpPaced() {
-  const int allowed = PacedDriverQueue();
+void QtSerialComponent::PumpPieces() {
   while (QueuedBytes() > 0) {
     // Never hand the driver a byte after an Xoff that has already arrived.
-    PollInput();
+    TakeInput();
     if (heldByXoff_ || !IsOpen()) return;
-    int room = kVirtualLinePiece;
-    if (!virtualLine_) {
-      driverQueued_ = DriverOutputQueue(port_) + static_cast<int>(port_.bytesToWrite());
-      sinceDriverAsked_.restart();
-      room = allowed - driverQueued_;
-      if (room <= 0) return;
-    }
-    QString failure;
-    const qint64 taken = WriteToDriver(port_, outQueue_.constData() + outHead_,
-                                       std::min(room, QueuedBytes()), failure);
-    if (taken < 0) {
-      LoseLine(failure);
-      return;
-    }
-    if (taken == 0) {
-      WaitForDriverRoom();
-      return;
-    }
-    outHead_ += taken;
-    if (!virtualLine_) driverQueued_ += static_cast<int>(taken);
+    if (HandOver(std::min(kVirtualLinePiece, QueuedBytes())) == 0) return;
   }
 }
 
-int QtSerialComponent::PacedDriverQueue() const {
-  const int charactersPerSecond = BitsPerSecond(RateCode()) / 10;
-  return std::clamp(charactersPerSecond * kPacedQueueMs / 1000, kPacedQueueMin, kPacedQueueMax);
+void QtSerialComponent::PumpAll() {
+  while (QueuedBytes() > 0 && IsOpen()) {
+    if (HandOver(QueuedBytes()) == 0) return;
+  }
+}
+
+qint64 QtSerialComponent::HandOver(int size) {
+  const qint64 taken = driver_->Write(outQueue_.constData() + outHead_, size);
+  if (taken < 0) {
+    LoseLine(driver_->ErrorText());
+    return 0;
+  }
+  if (taken == 0) driver_->WatchForRoom();
+  outHead_ += taken;
+  return taken;
+}
+
+void QtSerialComponent::AskDriverQueue() {
+  const double now = Elapsed();
+  driverQueued_ = driver_->OutputQueued();
+  lastDriverAsk_ = now;
+  if (pacer_.Paces()) pacer_.DriverHolds(driverQueued_, now);
 }
 
 void QtSerialComponent::DropSentBytes() {
@@ -417,41 +359,29 @@ void QtSerialComponent::DropSentBytes() {
 
 void QtSerialComponent::UpdatePollTimer() {
   const bool pending = IsOpen() && ((QueuedBytes() > 0 && !heldByXoff_) || driverQueued_ > 0 ||
-                                    port_.bytesToWrite() > 0);
-  if (pending && !outputPoll_.isActive()) {
-    outputPoll_.start();
-  } else if (!pending && outputPoll_.isActive()) {
-    outputPoll_.stop();
-  }
+                                    (pacer_.Paces() && pacer_.Unsent(Elapsed()) > 0));
+  if (pending != outputPoll_->IsEnabled()) outputPoll_->SetEnabled(pending);
 }
 
-void QtSerialComponent::WaitForDriverRoom() {
-  if (driverRoom_) driverRoom_->setEnabled(true);
-}
-
-void QtSerialComponent::OnPortError(QSerialPort::SerialPortError error) {
-  if (error != QSerialPort::ResourceError || closing_ || lost_ || !port_.isOpen()) return;
-  // Only a device that has hung up is lost; a resource error on a line that still answers is
-  // passed over.
-  if (!DriverHungUp(port_)) return;
-  LoseLine(QStringLiteral("the device was removed or hung up"));
+void QtSerialComponent::OnTick() {
+  Pump();
+  if (IsOpen()) AskDriverQueue();
+  UpdatePollTimer();
 }
 
 void QtSerialComponent::LoseLine(const QString& reason) {
   if (lost_) return;
   lost_ = true;
-  lastError_ = QStringLiteral("The port %1 was lost: %2").arg(deviceName_, reason);
-  outputPoll_.stop();
-  outQueue_.clear();
-  outHead_ = 0;
-  driverQueued_ = 0;
-  // Closed from the event loop: this may run inside one of QSerialPort's own signals.
-  QMetaObject::invokeMethod(
-      &port_,
-      [this] {
-        if (lost_) Close();
-      },
-      Qt::QueuedConnection);
+  lastError_ = QStringLiteral("The port %1 was lost: %2").arg(driver_->DeviceName(), reason);
+  Close();
+}
+
+double QtSerialComponent::Elapsed() {
+  const double now = clock_.Now();
+  if (now + kSecondsPerDay / 2 < lastNow_) dayStart_ += kSecondsPerDay;  // midnight passed
+  lastNow_ = now;
+  elapsed_ = std::max(elapsed_, dayStart_ + now);
+  return elapsed_;
 }
 
 }  // namespace quorva

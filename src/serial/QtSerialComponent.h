@@ -1,35 +1,39 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QSerialPort>
-#include <QSocketNotifier>
 #include <QString>
-#include <QTimer>
 #include <memory>
 
+#include "common/Clock.h"
+#include "serial/LinePacer.h"
 #include "serial/SerialComponent.h"
+#include "serial/SerialDriver.h"
 
 namespace quorva {
 
-// The serial component over a real port (or a pseudo-terminal standing in for one), through
-// QSerialPort on the thread that creates it.
+// The serial component over a serial driver: QSerialPort on a real port (or a pseudo-terminal
+// standing in for one) in the program; the simulated line or a scripted driver in tests. Its time
+// comes from the program's clock, on the thread that creates it.
 //
 // Output goes through the component's own queue, which it hands to the driver itself. With
 // Xon/Xoff it does the flow control itself, with the driver's software flow control off: many
 // USB adapters ignore Xoff in the driver, QSerialPort's software flow lets any byte resume output
 // (IXANY), and a CNC may take only a few characters after its Xoff. So it reads every byte as it
-// arrives, holds its queue on Xoff, releases it on Xon, and keeps the driver's queue down to a
+// arrives, holds its queue on Xoff, releases it on Xon, and keeps what the driver holds down to a
 // few characters. Xon and Xoff never reach ReadInput then. With RTS/CTS the driver does the flow
-// control and gets everything at once; the component then leaves input in the driver once
-// InHighLimit bytes wait unread, so that the driver's RTS holds the machine.
+// control; the component then leaves input in the driver once InHighLimit bytes wait unread, so
+// that the driver's RTS holds the machine.
 //
-// A pseudo-terminal has no line: it cannot take 7 data bits or parity and has no modem lines.
-// Those settings are kept there instead of failing, so a machine set to 7E1 works on a virtual
-// port; on a real port a refused setting raises SerialError.
+// On a real device what the driver holds is paced by the line's time (LinePacer), as neither a
+// UART's FIFO nor a USB adapter's buffer shows in the driver's queue. A pseudo-terminal has no
+// line: it is paced by its queue alone, and it cannot take 7 data bits or parity and has no modem
+// lines. Those settings are kept there instead of failing, so a machine set to 7E1 works on a
+// virtual port; on a real port a refused setting raises SerialError.
 class QtSerialComponent : public SerialComponent {
  public:
+  // Over QSerialPort.
   QtSerialComponent();
+  explicit QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock& clock = TheClock());
   ~QtSerialComponent() override;
   QtSerialComponent(const QtSerialComponent&) = delete;
   QtSerialComponent& operator=(const QtSerialComponent&) = delete;
@@ -57,8 +61,8 @@ class QtSerialComponent : public SerialComponent {
   // Opens a device that refused the settings at eight bits without parity, and keeps it open
   // only when it is a pseudo-terminal. False, with the reason kept, otherwise.
   bool OpenAsVirtualLine();
-  bool IsPseudoTerminal();
-  void CopySettingsToPort();
+  LineSettings Settings() const;
+  void UpdatePacing();
   // Sets one line setting on the open port: a refusal raises SerialError on a real port and is
   // kept quietly on a pseudo-terminal.
   template <typename Setter>
@@ -66,13 +70,11 @@ class QtSerialComponent : public SerialComponent {
   void ApplyRts();
   void RequireLine() const;
 
-  // Moves what QSerialPort has read into the receive buffer, acting on Xon/Xoff.
+  // Moves what the driver has received into the receive buffer, acting on Xon/Xoff.
   void TakeInput();
-  // Asks the driver for input now, not waiting for the event loop.
-  void PollInput();
   // Takes new input at most every few tenths of a millisecond: the receive path asks for the
   // count three times per character.
-  void PollInputSometimes();
+  void TakeInputSometimes();
   // How many more bytes the component takes in under RTS/CTS before it holds the machine.
   qint64 HardwareFlowRoom() const;
   void LimitReadingForFlow();
@@ -80,37 +82,43 @@ class QtSerialComponent : public SerialComponent {
   // Hands the driver what it may have of the queue now.
   void Pump();
   void PumpSometimes();
-  void PumpPaced();
+  void PumpByLineTime();
+  void PumpPieces();
   void PumpAll();
-  // How many bytes the driver may hold at once under Xon/Xoff.
-  int PacedDriverQueue() const;
+  // Hands the driver up to size bytes of the queue; how many it took.
+  qint64 HandOver(int size);
+  void AskDriverQueue();
   int QueuedBytes() const { return static_cast<int>(outQueue_.size() - outHead_); }
   void DropSentBytes();
   void UpdatePollTimer();
-  void WaitForDriverRoom();
+  void OnTick();
 
-  void OnPortError(QSerialPort::SerialPortError error);
   void LoseLine(const QString& reason);
+  // Seconds on the clock, never going back (the time of day does at midnight).
+  double Elapsed();
 
-  QSerialPort port_;
-  QTimer outputPoll_;
-  std::unique_ptr<QSocketNotifier> driverRoom_;  // wakes the queue when a full driver has room
-  QString deviceName_;
+  std::unique_ptr<SerialDriver> driver_;
+  Clock& clock_;
+  std::unique_ptr<Ticker> outputPoll_;
+  LinePacer pacer_;
   QString lastError_;
   bool virtualLine_ = false;  // a pseudo-terminal: no framing, no modem lines, no output queue
   bool lost_ = false;         // the device went away while open
-  bool closing_ = false;
+
+  double lastNow_ = 0;
+  double dayStart_ = 0;
+  double elapsed_ = 0;
 
   QByteArray outQueue_;
   qsizetype outHead_ = 0;  // bytes of outQueue_ already handed to the driver
   int driverQueued_ = 0;   // the driver's output queue when last asked
   bool heldByXoff_ = false;
   bool pumping_ = false;
-  QElapsedTimer sincePump_;
-  QElapsedTimer sinceDriverAsked_;
+  double lastPump_ = -1;
+  double lastDriverAsk_ = -1;
 
   QByteArray inQueue_;
-  QElapsedTimer sinceInputPolled_;
+  double lastInputTaken_ = -1;
 };
 
 }  // namespace quorva

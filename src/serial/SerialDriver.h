@@ -1,33 +1,80 @@
 #pragma once
 
-#include <QSerialPort>
-#include <QSocketNotifier>
+#include <QByteArray>
 #include <QString>
-#include <memory>
+#include <QtGlobal>
+#include <functional>
 
-// What the serial component asks of the operating system's serial driver directly, past
-// QSerialPort: the driver's own queues and writes that never block. Each function has a POSIX
-// body (ioctl, write, poll) and a Windows one.
 namespace quorva {
 
-// Bytes the driver holds for sending that are not yet on the wire (TIOCOUTQ); 0 where the
-// system cannot tell. A pseudo-terminal always reports 0.
-int DriverOutputQueue(QSerialPort& port);
+// How the line is to be framed, as a driver is asked for it.
+struct LineSettings {
+  int bitsPerSecond = 9600;
+  int dataBits = 8;
+  int parityCode = 0;  // the serial component's codes: 0 none, 1 even, 2 odd
+  int stopBits = 1;
+  bool hardwareFlow = false;  // RTS/CTS, done by the driver
+};
 
-// Bytes the driver has received that nobody has read yet (FIONREAD); 0 where the system cannot
-// tell, in which case the event loop's readyRead announces them.
-int DriverInputWaiting(QSerialPort& port);
+// What the serial component needs of the device under it: QSerialPort and the system's serial
+// driver in the program, the simulated line or a scripted fake in tests. Every call returns at
+// once; none waits for the line.
+class SerialDriver {
+ public:
+  // What the driver tells the component, from the event loop.
+  struct Events {
+    std::function<void()> inputArrived;
+    // A driver that took less than it was offered (or nothing) can take bytes again.
+    std::function<void()> roomForOutput;
+    // The device has gone (unplugged, hung up); the reason is for the operator.
+    std::function<void(const QString& reason)> lineLost;
+  };
 
-// Hands bytes to the driver without blocking. Returns how many it took (0 when its queue is
-// full), or -1 when the line has failed, with the reason in failure.
-qint64 WriteToDriver(QSerialPort& port, const char* data, qint64 size, QString& failure);
+  virtual ~SerialDriver() = default;
 
-// A notifier that fires when a driver that refused a write can take bytes again; disabled at
-// first. None where writes go through QSerialPort's own buffer (Windows).
-std::unique_ptr<QSocketNotifier> CreateDriverRoomNotifier(QSerialPort& port);
+  virtual void SetEvents(Events events) = 0;
 
-// True when the device is gone: a USB adapter pulled out, a pseudo-terminal whose other side
-// closed. A line that merely has nothing to read is not gone.
-bool DriverHungUp(QSerialPort& port);
+  // Opens the device of a port (COM1 = 0) at the given settings; false, with ErrorText() telling
+  // why, when it cannot be opened or refuses them.
+  virtual bool Open(int portIndex, const LineSettings& settings) = 0;
+  // Closes the device, throwing away unsent output and unread input. Safe from inside an event.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // The device of the last open, for messages; empty when the port has none.
+  virtual QString DeviceName() const = 0;
+  // Why the last open, setting or write failed, as the system puts it.
+  virtual QString ErrorText() const = 0;
+
+  // Each takes effect at once on the open device; false when the device refuses it.
+  virtual bool SetRate(int bitsPerSecond) = 0;
+  virtual bool SetDataBits(int bits) = 0;
+  virtual bool SetParity(int parityCode) = 0;
+  virtual bool SetStopBits(int bits) = 0;
+  virtual bool SetHardwareFlow(bool on) = 0;
+  virtual bool SetRts(bool raised) = 0;
+  virtual bool SetDtr(bool raised) = 0;
+
+  // A pseudo-terminal: no line rate, no framing of its own, no modem lines, and an output queue
+  // that always reads 0.
+  virtual bool IsPseudoTerminal() = 0;
+
+  // Hands bytes over without blocking: how many the driver took (0 when it is full), or -1 when
+  // the line has failed.
+  virtual qint64 Write(const char* data, qint64 size) = 0;
+  // After a write that was not taken whole: announce roomForOutput once there is room.
+  virtual void WatchForRoom() = 0;
+  // Bytes taken and not yet passed on, as far as the driver can tell. A USB adapter's buffer and a
+  // UART's FIFO are past what it can tell.
+  virtual int OutputQueued() = 0;
+
+  // Up to max received bytes, asking the system for what it holds rather than waiting for the
+  // event loop to bring it.
+  virtual QByteArray Read(qint64 max) = 0;
+  // Throws away what has been received and not read, here and in the system.
+  virtual void FlushInput() = 0;
+  // How far the driver reads ahead of Read (0: no limit). Under RTS/CTS a small read-ahead leaves
+  // unread input in the system, whose buffer filling drops RTS and holds the machine.
+  virtual void SetReadAhead(qint64 bytes) = 0;
+};
 
 }  // namespace quorva

@@ -75,4 +75,8 @@ bool PortEnd::MayStart() const {
   return true;
 }
 
+void PortEnd::OnStarted(std::uint8_t, bool) {
+  if (onStarted_) onStarted_();
+}
+
 }  // namespace quorva::sim

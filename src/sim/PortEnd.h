@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 
 #include "sim/UartEnd.h"
 
@@ -35,6 +36,10 @@ class PortEnd : public UartEnd {
   void Send(std::uint8_t byte);
   // Bytes queued plus the character being shifted out, until its last stop bit has ended.
   int OutCount() const;
+  // Bytes queued that have not started yet.
+  int Unstarted() const { return Transmitter().Queued(); }
+  // Called as each character starts, when a buffer in front of this UART may top it up.
+  void SetOnStarted(std::function<void()> onStarted) { onStarted_ = std::move(onStarted); }
   int InCount() const { return static_cast<int>(input_.size()); }
   QByteArray TakeInput();
   void FlushInput() { input_.clear(); }
@@ -46,6 +51,7 @@ class PortEnd : public UartEnd {
  protected:
   void OnReceived(const ReceivedCharacter& character, Ticks at) override;
   bool MayStart() const override;
+  void OnStarted(std::uint8_t byte, bool urgent) override;
 
  private:
   bool open_ = false;
@@ -56,6 +62,7 @@ class PortEnd : public UartEnd {
   QByteArray input_;
   int inBufferSize_ = kDefaultInBufferSize;
   int overruns_ = 0;
+  std::function<void()> onStarted_;
 };
 
 }  // namespace quorva::sim

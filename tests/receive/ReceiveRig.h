@@ -24,7 +24,7 @@ class ReceiveRig : public TransmitRig {
   // The machine's port as the scan ports were set at start-up.
   QTemporaryDir folder;
   MemoryEditorView editor;
-  Receiver receiver{bench.Port(), machines, control, editor, view};
+  Receiver receiver{port, machines, control, editor, view};
   int settingsSaves = 0;
   ReceiveEditor commands{editor,
                          machines,

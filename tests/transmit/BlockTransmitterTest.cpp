@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "transmit/TransmitRig.h"
 
 namespace quorva {
@@ -64,6 +67,40 @@ TEST(SendBuffer, PadAndBlockDelaysComeAfterTheLineHasDrained) {
   EXPECT_LE(gap(trailer), 0.050 + character + 0.0011);
   // Inside a block the characters follow each other without a pause.
   EXPECT_NEAR(ArrivalOf(cnc, block1 + 1) - ArrivalOf(cnc, block1), character, 1e-9);
+}
+
+class OverAUsbAdapter : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Rates, OverAUsbAdapter,
+                         testing::Values("1200 8N1", "9600 8N1", "115200 8N1"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = std::string("At") + info.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// Through the program's own serial component over an adapter whose 256-byte transmit buffer its
+// driver does not count: the drain before each delay lasts until the last stop bit has left the
+// adapter. Measured on the wire, from the last stop bit of one block to the first start bit of
+// the next (the arrivals are a whole character apart when nothing comes between).
+TEST_P(OverAUsbAdapter, BlockAndPadDelaysRunFromTheLastStopBitOnTheWire) {
+  TransmitRig rig(GetParam(), {{Field::MCBLKTIC, "5"}}, TransmitRig::OverAdapter{256});
+  ASSERT_TRUE(rig.Port().IsOpen()) << rig.Port().LastError().toStdString();
+  rig.SetProgram("N10 G01 X100 Y200\r\nN20 G01 X0\r\nN30 M30\r\n");
+  rig.blocks.SendBuffer();
+  ASSERT_EQ(rig.Received(),
+            Nuls(50) + "N10 G01 X100 Y200\r\nN20 G01 X0\r\nN30 M30\r\n\r\n" + Nuls(50));
+  const sim::VirtualCnc& cnc = rig.Cnc();
+  const double character = sim::ToSeconds(sim::Framing::Of(GetParam()).FrameTicks());
+  const auto silence = [&](std::size_t first) {
+    return ArrivalOf(cnc, first) - ArrivalOf(cnc, first - 1) - character;
+  };
+  for (const std::size_t block : {50, 69, 81, 90})
+    EXPECT_NEAR(silence(block), 0.100, 0.002) << block;
+  EXPECT_NEAR(silence(92), 0.050, 0.002) << "pad delay before the trailer";
+  // Where one character takes longer than the 2 ms the component may run ahead of the line, the
+  // next is handed over once the line is idle, at the component's next poll.
+  EXPECT_LE(silence(51), 0.001 + 1e-9) << "within a block";
 }
 
 // The block and pad delays hold the window without yielding: a hand-edited MCBLKTIC gets no more

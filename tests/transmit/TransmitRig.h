@@ -4,11 +4,14 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "config/MachineTable.h"
 #include "serial/PortControl.h"
+#include "serial/QtSerialComponent.h"
 #include "serial/ReceiveLimits.h"
+#include "sim/SimAdapterDriver.h"
 #include "sim/SimBench.h"
 #include "support/QtPrinters.h"
 #include "support/QuietPortFailureView.h"
@@ -23,13 +26,26 @@
 namespace quorva::testing_support {
 
 // Machine 1 cabled to a virtual CNC on COM1, selected and configured, with the whole transmit
-// side of the program around it: a few lines make "a FANUC machine at 9600 7E1".
+// side of the program around it: a few lines make "a FANUC machine at 9600 7E1". The port is the
+// simulated component, or the program's own component over a simulated USB adapter.
 class TransmitRig {
  public:
   using Settings = std::initializer_list<std::pair<Field, const char*>>;
+  // A USB adapter whose transmit buffer holds so many bytes the driver's queue does not count.
+  struct OverAdapter {
+    int bufferBytes;
+  };
 
-  explicit TransmitRig(const char* framing = "9600 7E1", Settings settings = {})
-      : bench(sim::Framing::Of(framing)) {
+  explicit TransmitRig(const char* framing = "9600 7E1", Settings settings = {},
+                       std::optional<OverAdapter> adapter = std::nullopt)
+      : bench(sim::Framing::Of(framing)),
+        adapterPort(
+            adapter ? std::make_unique<QtSerialComponent>(std::make_unique<sim::SimAdapterDriver>(
+                                                              bench.Hub(), adapter->bufferBytes),
+                                                          bench.Clock())
+                    : nullptr),
+        port(adapterPort ? *adapterPort : static_cast<SerialComponent&>(bench.Port())) {
+    if (adapterPort) bench.Port().SetOpen(false);  // the line is the adapter's
     MachineRecord& record = machines.Machine(1);
     record = MachineRecord::NewMachine();
     const sim::Framing f = sim::Framing::Of(framing);
@@ -43,12 +59,12 @@ class TransmitRig {
     machines.SetMachineCount(1);
     machines.SetCurrentMachine(1);
     // As the main window sets them at start-up.
-    ApplyReceiveLimits(bench.Port());
+    ApplyReceiveLimits(port);
     control.ConfigurePort();
   }
 
   sim::VirtualCnc& Cnc() { return bench.Cnc(); }
-  SerialComponent& Port() { return bench.Port(); }
+  SerialComponent& Port() { return port; }
   QByteArray Received() const { return const_cast<sim::SimBench&>(bench).Cnc().ReceivedBytes(); }
   void SetProgram(const QString& text) { view.buffers[1].text = text; }
 
@@ -57,16 +73,18 @@ class TransmitRig {
   double Seconds() const { return sim::ToSeconds(const_cast<sim::SimBench&>(bench).Elapsed()); }
 
   sim::SimBench bench;
+  std::unique_ptr<SerialComponent> adapterPort;
+  SerialComponent& port;
   MachineTable machines;
   MemoryTransmitView view;
   RecordingDialogs dialogs;
   testing_support::QuietPortFailureView failure;
-  PortControl control{bench.Port(), machines, failure};
-  TransferControl transfer{bench.Port(), view};
-  DiskSender disk{bench.Port(), machines, control, view, transfer};
-  BlockTransmitter blocks{bench.Port(), machines, control, view, transfer, disk};
+  PortControl control{port, machines, failure};
+  TransferControl transfer{port, view};
+  DiskSender disk{port, machines, control, view, transfer};
+  BlockTransmitter blocks{port, machines, control, view, transfer, disk};
   std::unique_ptr<Ticker> timer2 = TheClock().CreateTicker(100, [this] { transfer.GuardInput(); });
-  SendCommand send{bench.Port(), machines, view, transfer, blocks, disk, dialogs, *timer2};
+  SendCommand send{port, machines, view, transfer, blocks, disk, dialogs, *timer2};
   ProgramLoader loader{machines, view, transfer, dialogs};
 };
 
