@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/Logging.h"
 #include "serial/QtSerialDriver.h"
 #include "serial/XonXoffInput.h"
 
@@ -42,6 +43,22 @@ int DataBitsOf(int code) {
 
 int StopBitsOf(int code) {
   return code == serial_code::kStopBits2 ? 2 : 1;
+}
+
+// "9600 7E1 Xon/Xoff", as a setter reads a port's settings.
+QString Described(const LineSettings& settings, int flowMode) {
+  const char parity = settings.parityCode == serial_code::kParityEven  ? 'E'
+                      : settings.parityCode == serial_code::kParityOdd ? 'O'
+                                                                       : 'N';
+  const char* flow = flowMode == serial_code::kFlowXonXoff ? "Xon/Xoff"
+                     : flowMode == serial_code::kFlowRtsCts ? "RTS/CTS"
+                                                            : "no flow control";
+  return QStringLiteral("%1 %2%3%4 %5")
+      .arg(settings.bitsPerSecond)
+      .arg(settings.dataBits)
+      .arg(QLatin1Char(parity))
+      .arg(settings.stopBits)
+      .arg(QLatin1String(flow));
 }
 
 }  // namespace
@@ -88,13 +105,21 @@ void QtSerialComponent::Open() {
   lost_ = false;
   lastError_.clear();
   LimitReadingForFlow();
-  if (!driver_->Open(PortIndex(), Settings()) && !OpenAsVirtualLine()) return;
+  if (!driver_->Open(PortIndex(), Settings()) && !OpenAsVirtualLine()) {
+    qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "not opened:" << lastError_;
+    return;
+  }
   virtualLine_ = driver_->IsPseudoTerminal();
   UpdatePacing();
+  qCInfo(lcSerial).noquote().nospace()
+      << "opened COM" << PortIndex() + 1 << " as " << driver_->DeviceName() << " at "
+      << Described(Settings(), FlowMode())
+      << (virtualLine_ ? " (a pseudo-terminal: no line rate, not paced)" : "");
   try {
     ApplyModemLines();
   } catch (const SerialError& error) {
     const QString reason = QString::fromStdString(error.what());
+    qCInfo(lcSerial).noquote() << "closed again at once:" << reason;
     Close();
     lastError_ = reason;
   }
@@ -115,7 +140,11 @@ bool QtSerialComponent::OpenAsVirtualLine() {
   plain.parityCode = serial_code::kParityNone;
   plain.stopBits = 1;
   if (driver_->Open(PortIndex(), plain)) {
-    if (driver_->IsPseudoTerminal()) return true;
+    if (driver_->IsPseudoTerminal()) {
+      qCInfo(lcSerial).noquote() << refusal
+                                 << "- a pseudo-terminal: opened at 8N1, the machine's framing kept";
+      return true;
+    }
     driver_->Close();
   }
   lastError_ = refusal;
@@ -123,6 +152,10 @@ bool QtSerialComponent::OpenAsVirtualLine() {
 }
 
 void QtSerialComponent::Close() {
+  if (driver_->IsOpen()) {
+    qCInfo(lcSerial).noquote() << "closing" << driver_->DeviceName() << "with"
+                               << QueuedBytes() << "bytes not yet handed to the driver";
+  }
   outputPoll_->SetEnabled(false);
   outQueue_.clear();
   outHead_ = 0;
@@ -147,10 +180,15 @@ void QtSerialComponent::UpdatePacing() {
 template <typename Setter>
 void QtSerialComponent::ApplyToPort(const char* what, Setter setter) {
   if (setter()) return;
-  if (virtualLine_) return;  // nothing to frame or signal on a pseudo-terminal: keep the setting
-  throw SerialError(QStringLiteral("%1 refused the %2 setting: %3")
-                        .arg(driver_->DeviceName(), QLatin1String(what), driver_->ErrorText())
-                        .toStdString());
+  const QString refusal = QStringLiteral("%1 refused the %2 setting: %3")
+                              .arg(driver_->DeviceName(), QLatin1String(what), driver_->ErrorText());
+  if (virtualLine_) {
+    // Nothing to frame or signal on a pseudo-terminal: keep the setting.
+    qCDebug(lcSerial).noquote() << refusal << "- ignored on a pseudo-terminal";
+    return;
+  }
+  qCInfo(lcSerial).noquote() << refusal;
+  throw SerialError(refusal.toStdString());
 }
 
 void QtSerialComponent::ApplyLineSettings() {
@@ -260,6 +298,8 @@ void QtSerialComponent::TakeInput() {
   heldByXoff_ = TakeXonXoff(data, static_cast<char>(XonChar()), static_cast<char>(XoffChar()),
                             heldByXoff_, inQueue_);
   if (wasHeld == heldByXoff_) return;
+  qCDebug(lcSerial).nospace() << (heldByXoff_ ? "Xoff: output held with " : "Xon: output released with ")
+                              << QueuedBytes() << " bytes waiting";
   if (!heldByXoff_) Pump();
   UpdatePollTimer();
 }
@@ -335,7 +375,12 @@ qint64 QtSerialComponent::HandOver(int size) {
     LoseLine(driver_->ErrorText());
     return 0;
   }
-  if (taken == 0) driver_->WatchForRoom();
+  if (taken == 0) {
+    if (FlowMode() == serial_code::kFlowRtsCts) {
+      qCDebug(lcSerial) << "the driver takes no more: held by CTS or its queue is full";
+    }
+    driver_->WatchForRoom();
+  }
   outHead_ += taken;
   return taken;
 }
@@ -373,6 +418,8 @@ void QtSerialComponent::LoseLine(const QString& reason) {
   if (lost_) return;
   lost_ = true;
   lastError_ = QStringLiteral("The port %1 was lost: %2").arg(driver_->DeviceName(), reason);
+  qCInfo(lcSerial).noquote() << lastError_ << "-" << QueuedBytes()
+                                << "bytes not yet handed to the driver are dropped";
   Close();
 }
 
