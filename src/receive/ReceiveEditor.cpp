@@ -195,6 +195,9 @@ void ReceiveEditor::Enqueue() {
   view_.TextArea().SetText(QString());
   const int machine = machines_.CurrentMachine();
   transmit_.Buffer(machine).SetText(QString::fromLatin1(*loaded));
+  // The queue keeps its files, but none of them is in the buffer any more: no entry stays
+  // highlighted as if it were, and a click on any of them loads it again.
+  transmit_.Queue(machine).SetCurrentIndex(-1);
   const QString name = view_.FileNameBox().Text();
   transmit_.FileNameBox(machine).SetText(
       TrimSpaces(name).isEmpty() ? QStringLiteral("Unknown File/Data") : name);

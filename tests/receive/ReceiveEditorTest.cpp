@@ -247,10 +247,12 @@ TEST_F(ReceiveEditorTest, EnqueueMovesTheTextIntoTheMachinesBuffer) {
   rig.view.buffers[1].text = "old";
   rig.view.buffers[1].readOnly = true;
   rig.view.queues[1].items = {"q.nc"};
+  rig.view.queues[1].current = 0;
   rig.commands.Enqueue();
   EXPECT_EQ(rig.view.buffers[1].text, "N10\r\nN20\r\n");
   EXPECT_TRUE(rig.view.buffers[1].readOnly) << "left as it was";
   EXPECT_EQ(rig.view.queues[1].items, QStringList("q.nc"));
+  EXPECT_EQ(rig.view.queues[1].current, -1) << "q.nc is no longer what the buffer holds";
   EXPECT_EQ(rig.view.fileNames[1].text, "Unknown File/Data");
   EXPECT_FALSE(rig.editor.shown);
   EXPECT_EQ(Read(QDir(rig.folder.path()).filePath("savefile.tmp")), QByteArray("N10\r\nN20\r\n"));
