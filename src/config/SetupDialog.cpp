@@ -93,6 +93,7 @@ SetupDialog::SetupDialog(Services services, bool adding, QWidget* parent)
   CreatePortFrame(surface);
   CreateTransmitFrame(surface);
   CreateReceiveFrame(surface);
+  CreatePortStatus(surface);
   CreateHiddenControls(surface);
   CreateFolderPanel(surface);
 
@@ -202,6 +203,24 @@ void SetupDialog::CreateButtons(QWidget* surface) {
   connect(save_, &QPushButton::clicked, this, &SetupDialog::Save);
   QPushButton* quit = Button(surface, "Quit", QStringLiteral("Quit"), 3480, kSaveTop, 1335, 375);
   connect(quit, &QPushButton::clicked, this, &SetupDialog::reject);
+}
+
+void SetupDialog::CreatePortStatus(QWidget* surface) {
+  // Below the buttons, where nothing else lies: what the chosen COM number is on this computer.
+  portStatus_ = new QLabel(surface);
+  portStatus_->setObjectName(QStringLiteral("lblPortStatus"));
+  portStatus_->setGeometry(UnitsToPixels(240, 6300, 4935, 285));
+  portStatus_->setTextFormat(Qt::PlainText);
+  if (!s_.describePort) return;
+  const auto show = [this](int index) {
+    const QString status = QStringLiteral("COM%1 is %2").arg(index + 1).arg(s_.describePort(index));
+    // A long device path is cut at the end on the line and shown whole over it.
+    portStatus_->setText(portStatus_->fontMetrics().elidedText(status, Qt::ElideMiddle,
+                                                                 portStatus_->width()));
+    portStatus_->setToolTip(status);
+  };
+  connect(port_, &QComboBox::currentIndexChanged, this, show);
+  show(port_->currentIndex());
 }
 
 void SetupDialog::CreateHiddenControls(QWidget* surface) {

@@ -33,6 +33,9 @@ class SetupDialog : public QDialog {
     QString programFolder;
     std::function<void()> buildMachineIcons;
     std::function<void()> showSelectedMachine;
+    // The device a COM port index stands for and whether it can be opened, in one short line;
+    // none leaves the line under the buttons empty.
+    std::function<QString(int portIndex)> describePort = {};
   };
 
   // Opens on the current machine, or on a new one with the defaults when adding.
@@ -41,6 +44,8 @@ class SetupDialog : public QDialog {
   const SetupForm& Form() const { return form_; }
   QPushButton* SaveButton() const { return save_; }
   QAction* FontSizeEntry(int points) const;
+  // The line under the buttons that tells what the chosen COM port is on this computer.
+  QLabel* PortStatus() const { return portStatus_; }
 
   // The Save button: stores, writes the settings file and rebuilds the icons while the button
   // grows back from nothing.
@@ -58,6 +63,7 @@ class SetupDialog : public QDialog {
   void CreateTransmitFrame(QWidget* surface);
   void CreateReceiveFrame(QWidget* surface);
   void CreateButtons(QWidget* surface);
+  void CreatePortStatus(QWidget* surface);
   void CreateHiddenControls(QWidget* surface);
   void CreateFolderPanel(QWidget* surface);
   void CreateMenus();
@@ -92,6 +98,7 @@ class SetupDialog : public QDialog {
   KeyFilterEdit* prefix_ = nullptr;
   KeyFilterEdit* extension_ = nullptr;
   QPushButton* save_ = nullptr;
+  QLabel* portStatus_ = nullptr;
   QWidget* folderPanel_ = nullptr;
   QComboBox* drives_ = nullptr;
   QLabel* folderLabel_ = nullptr;

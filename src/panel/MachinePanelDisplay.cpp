@@ -70,8 +70,8 @@ void MachinePanelDisplay::SetBadPortMarker(int machine, bool visible) {
   upper_.SetBadPortMarker(machine, visible);
 }
 
-void MachinePanelDisplay::ShowPortAttention(const QString& text, const QString& reason) {
-  upper_.ShowPortAttention(text, reason);
+void MachinePanelDisplay::ShowPortAttention(const QString& text, const QString& details) {
+  upper_.ShowPortAttention(text, details);
 }
 
 }  // namespace quorva

@@ -33,7 +33,7 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
   QString RenameText() const override;
 
   void SetBadPortMarker(int machine, bool visible) override;
-  void ShowPortAttention(const QString& text, const QString& reason) override;
+  void ShowPortAttention(const QString& text, const QString& details) override;
 
   // How the transmit side moves its controls down after a delete.
   void SetTransmitControlsMover(std::function<void(int)> mover) { mover_ = std::move(mover); }

@@ -1,5 +1,8 @@
 #include "panel/UpperPanel.h"
 
+#include <QEvent>
+#include <QMouseEvent>
+
 #include "common/LayoutUnits.h"
 #include "common/Pictures.h"
 
@@ -80,6 +83,23 @@ UpperPanel::UpperPanel(QWidget* parent) : QFrame(parent) {
   connect(scroll_, &QScrollBar::valueChanged, this,
           [this](int top) { iconArea_->move(iconArea_->x(), UnitsToPixels(top)); });
   scroll_->setValue(30);
+
+  description_->viewport()->installEventFilter(this);
+  connect(iconArea_->BadPortMarker(), &PictureBox::clicked, this, [this](Qt::MouseButton button) {
+    if (button == Qt::LeftButton) AskForPortDetails();
+  });
+}
+
+bool UpperPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == description_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    AskForPortDetails();
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void UpperPanel::AskForPortDetails() {
+  if (!portDetails_.isEmpty()) emit portDetailsRequested(portDetails_);
 }
 
 void UpperPanel::ShowDetails(const QString& name, const QString& description) {
@@ -87,14 +107,21 @@ void UpperPanel::ShowDetails(const QString& name, const QString& description) {
   SetDescription(description, Qt::black, QString());
 }
 
-void UpperPanel::SetDescription(const QString& text, const QColor& color, const QString& reason) {
+void UpperPanel::SetDescription(const QString& text, const QColor& color, const QString& details) {
   QPalette palette = description_->palette();
   palette.setColor(QPalette::Text, color);
   description_->setPalette(palette);
   QString shown = text;
   description_->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  description_->setToolTip(reason);
-  iconArea_->BadPortMarker()->setToolTip(reason);
+  portDetails_ = details;
+  // The warning says where its details are: a pointing hand and a tip over it.
+  const QString tip =
+      details.isEmpty() ? QString() : QStringLiteral("Click for what was tried and what to do");
+  const Qt::CursorShape cursor = details.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor;
+  description_->setToolTip(tip);
+  iconArea_->BadPortMarker()->setToolTip(tip);
+  description_->viewport()->setCursor(cursor);
+  iconArea_->BadPortMarker()->setCursor(cursor);
 }
 
 void UpperPanel::SetBadPortMarker(int machine, bool visible) {
@@ -102,8 +129,8 @@ void UpperPanel::SetBadPortMarker(int machine, bool visible) {
   iconArea_->BadPortMarker()->setVisible(visible);
 }
 
-void UpperPanel::ShowPortAttention(const QString& text, const QString& reason) {
-  SetDescription(text, Qt::red, reason);
+void UpperPanel::ShowPortAttention(const QString& text, const QString& details) {
+  SetDescription(text, Qt::red, details);
 }
 
 }  // namespace quorva

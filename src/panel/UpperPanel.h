@@ -28,10 +28,19 @@ class UpperPanel : public QFrame, public PortFailureView {
   void ShowDetails(const QString& name, const QString& description);
 
   void SetBadPortMarker(int machine, bool visible) override;
-  void ShowPortAttention(const QString& text, const QString& reason) override;
+  void ShowPortAttention(const QString& text, const QString& details) override;
+
+ signals:
+  // A click on the red port warning or on the port marker: details tell what was tried, why it
+  // failed and what to do.
+  void portDetailsRequested(const QString& details);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void SetDescription(const QString& text, const QColor& color, const QString& reason);
+  void SetDescription(const QString& text, const QColor& color, const QString& details);
+  void AskForPortDetails();
 
   PictureBox* picture_ = nullptr;
   MachineIconArea* iconArea_ = nullptr;
@@ -40,6 +49,8 @@ class UpperPanel : public QFrame, public PortFailureView {
   QPlainTextEdit* description_ = nullptr;
   QFrame* cover_ = nullptr;
   QScrollBar* scroll_ = nullptr;
+  // What the port warning shown now says on a click; empty while none is shown.
+  QString portDetails_;
 };
 
 }  // namespace quorva

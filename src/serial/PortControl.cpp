@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/Logging.h"
 #include "common/TextNumbers.h"
+#include "serial/PortDiagnosis.h"
 
 namespace quorva {
 
@@ -57,9 +58,9 @@ void PortControl::ConfigurePort() {
           << "flow" << port_.FlowMode();
       return;
     }
-    ShowFailure(port_.LastError());
+    ShowPortFailure(port_.LastError());
   } catch (const SerialError& error) {
-    ShowFailure(QString::fromStdString(error.what()));
+    ShowPortFailure(QString::fromStdString(error.what()));
   }
 }
 
@@ -124,12 +125,21 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
   return true;
 }
 
+void PortControl::ShowPortFailure(const QString& reason) {
+  ShowFailure(reason, ExplainPortFailure(DiagnosePort(port_.PortIndex()), reason));
+}
+
 void PortControl::ShowFailure(const QString& reason) {
+  ShowFailure(reason, reason + QStringLiteral("\n\nRun Setup, check this machine's settings and "
+                                              "save them again."));
+}
+
+void PortControl::ShowFailure(const QString& reason, const QString& details) {
   qCInfo(lcSerial).noquote() << "machine" << machines_.CurrentMachine()
                              << "cannot use its port:" << reason;
   const int machine = machines_.CurrentMachine();
   view_.SetBadPortMarker(machine, true);
-  view_.ShowPortAttention(kAttentionText, reason);
+  view_.ShowPortAttention(kAttentionText, details);
   // The marker blinks once and stays.
   WaitMs(300, true);
   view_.SetBadPortMarker(machine, false);

@@ -34,7 +34,11 @@ class PortControl {
  private:
   // Loads the settings into the closed port; false when a setting cannot be used.
   bool LoadSettings(const MachineRecord& machine);
+  // Shows the port failure display; details, for the operator who asks why, tell what was tried
+  // and what to do. A port that did not open is looked at as the system sees it.
+  void ShowPortFailure(const QString& reason);
   void ShowFailure(const QString& reason);
+  void ShowFailure(const QString& reason, const QString& details);
 
   SerialComponent& port_;
   const MachineTable& machines_;

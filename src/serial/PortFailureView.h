@@ -11,8 +11,9 @@ class PortFailureView {
   virtual ~PortFailureView() = default;
   // Places the marker over the icon of machine and shows or hides it.
   virtual void SetBadPortMarker(int machine, bool visible) = 0;
-  // Replaces the machine description with text, in red; reason tells why the port failed.
-  virtual void ShowPortAttention(const QString& text, const QString& reason) = 0;
+  // Replaces the machine description with text, in red; details tell the operator who asks what
+  // was tried, why it failed and what to do.
+  virtual void ShowPortAttention(const QString& text, const QString& details) = 0;
 };
 
 }  // namespace quorva

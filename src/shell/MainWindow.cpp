@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "serial/ReceiveLimits.h"
 #include "common/LayoutUnits.h"
 #include "config/SetupDialog.h"
+#include "serial/PortDiagnosis.h"
+#include "serial/ReceiveLimits.h"
 
 namespace quorva {
 
@@ -107,6 +108,10 @@ void MainWindow::ConnectRegions() {
           [this](int machine, const QStringList& paths) { panel_->DropFiles(machine, paths); });
   connect(icons, &MachineIconArea::renameEnded, this, [this] { panel_->CommitRename(); });
   connect(transmit_, &TransmitPane::paneDragged, this, &MainWindow::ResizePane);
+  connect(upper_, &UpperPanel::portDetailsRequested, this, [this](const QString& details) {
+    s_.dialogs.ShowMessage(QStringLiteral("Why the port cannot be used"), details,
+                           MessageIcon::Information, MessageButtons::Ok);
+  });
 }
 
 void MainWindow::ConnectCommands() {
@@ -225,7 +230,10 @@ void MainWindow::ApplyFontSize(int points) {
 void MainWindow::RunSetup(bool adding) {
   SetupDialog dialog(SetupDialog::Services{machines_, *store_, s_.dialogs, s_.programFolder,
                                            [this] { panel_->BuildMachineIcons(); },
-                                           [this] { panel_->ShowSelectedMachine(); }},
+                                           [this] { panel_->ShowSelectedMachine(); },
+                                           [](int portIndex) {
+                                             return DescribePortStatus(DiagnosePort(portIndex));
+                                           }},
                      adding, this);
   if (adding) {
     // A new machine gets the defaults without the operator seeing the dialog.

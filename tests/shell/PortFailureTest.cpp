@@ -1,0 +1,162 @@
+// A port that cannot be opened, through the real window and the program's own serial component:
+// the operator clicks the red warning and reads what was tried and what to do.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <array>
+#include <memory>
+
+#include "serial/PortDiagnosis.h"
+#include "serial/QtSerialComponent.h"
+#include "shell/MainWindow.h"
+#include "support/FakeSerialPort.h"
+#include "support/FileFaults.h"
+#include "support/MainWindowHarness.h"
+#include "support/PtyPeer.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedDialogs.h"
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace quorva {
+namespace {
+
+class PortFailureTest : public testing::Test {
+ protected:
+  void SetUp() override { qunsetenv("QUORVA_COM1"); }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::processEvents();
+    qunsetenv("QUORVA_COM1");
+  }
+
+  // Starts the program with one machine on COM1, which stands for device, and selects it.
+  void SelectMachineOn(const QString& device) {
+    qputenv("QUORVA_COM1", QFile::encodeName(device));
+    QFile ini(QDir(dir.path()).filePath(QStringLiteral("Quorva.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(MainWindowHarness::Sections({QStringLiteral("LATHE2")}));
+    ini.close();
+    std::vector<SerialComponent*> scans;
+    for (FakeSerialPort& scan : scanPorts) scans.push_back(&scan);
+    window = std::make_unique<MainWindow>(
+        MainWindow::Services{dir.path(), dialogs, port, scans, [] {}});
+    window->ShowCentred();
+    QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
+  }
+
+  // What the operator reads after a click on the red warning.
+  QString DetailsOnClick() {
+    const std::size_t before = dialogs.shown.size();
+    QTest::mouseClick(window->Upper()->DescriptionBox()->viewport(), Qt::LeftButton);
+    if (dialogs.shown.size() != before + 1) return QStringLiteral("<no message>");
+    EXPECT_EQ(dialogs.shown.back().title, "Why the port cannot be used");
+    return dialogs.shown.back().text;
+  }
+
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  QtSerialComponent port;
+  std::array<FakeSerialPort, 6> scanPorts;
+  std::unique_ptr<MainWindow> window;
+};
+
+void ExpectSays(const QString& details, const QStringList& says) {
+  for (const QString& part : says) {
+    EXPECT_TRUE(details.contains(part)) << "missing \"" << part.toStdString() << "\" in:\n"
+                                        << details.toStdString();
+  }
+}
+
+TEST_F(PortFailureTest, AMissingDeviceListsTheSerialDevicesThereAreAndHowToMapOne) {
+  const QString device = QDir(dir.path()).filePath(QStringLiteral("ttyUSB9"));
+  SelectMachineOn(device);
+  ASSERT_FALSE(port.IsOpen());
+  EXPECT_EQ(window->Upper()->DescriptionBox()->toPlainText(),
+            "ATTENTION\n\nCom port; Incorrect\n\nRun Setup")
+      << "the warning itself stays as it is";
+  const QString details = DetailsOnClick();
+  ExpectSays(details, {"COM1 is the device " + device + " (set by QUORVA_COM1).",
+                       "There is no such serial device", "QUORVA_COM1="});
+  const QStringList present = SerialDevicesPresent();
+  if (present.isEmpty()) {
+    ExpectSays(details, {"This computer shows no serial devices at all."});
+  } else {
+    ExpectSays(details, {"The serial devices this computer has:", present.first()});
+  }
+  // The marker over the icon answers the same click.
+  const std::size_t shown = dialogs.shown.size();
+  QTest::mouseClick(window->Upper()->IconArea()->BadPortMarker(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.shown.size(), shown + 1);
+  EXPECT_EQ(dialogs.shown.back().text, details);
+}
+
+TEST_F(PortFailureTest, AFileIsNoSerialDevice) {
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("program.nc"));
+  QFile made(file);
+  ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  made.close();
+  SelectMachineOn(file);
+  ASSERT_FALSE(port.IsOpen());
+  ExpectSays(DetailsOnClick(), {file + " is not a serial device: it is a file.", "QUORVA_COM1="});
+}
+
+#ifndef Q_OS_WIN
+TEST_F(PortFailureTest, ADeviceAnotherProgramHoldsNamesIt) {
+  PtyPeer pair;
+  ASSERT_TRUE(pair.IsOpen());
+  // Another program has the port, as minicom would: QSerialPort locks it while it is open.
+  QSerialPort other(pair.DeviceName());
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+  SelectMachineOn(pair.DeviceName());
+  ASSERT_FALSE(port.IsOpen());
+  ExpectSays(DetailsOnClick(),
+             {"Another program holds " + pair.DeviceName(),
+              QStringLiteral("(process %1, this program)").arg(::getpid()),
+              "Close it, then select the machine again."});
+}
+
+TEST_F(PortFailureTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to look at a device as a user who may not open it";
+  }
+  PtyPeer pair;
+  ASSERT_TRUE(pair.IsOpen());
+  ASSERT_EQ(::chmod(QFile::encodeName(pair.DeviceName()).constData(), 0660), 0);
+  qputenv("QUORVA_COM1", QFile::encodeName(pair.DeviceName()));
+  // The diagnosis runs as the operator would, as "nobody"; what it found comes back in its
+  // explanation, which the child compares.
+  EXPECT_TRUE(testing_support::RunUnprivileged([] {
+    const PortDiagnosis diagnosis = DiagnosePort(0);
+    const QString details = ExplainPortFailure(diagnosis, QString());
+    return diagnosis.cause == PortDiagnosis::Cause::kNoPermission &&
+           details.contains(QStringLiteral("sudo adduser $USER ")) &&
+           details.contains(QStringLiteral("Members of the group"));
+  }));
+}
+#endif
+
+TEST_F(PortFailureTest, TheSetupDialogTellsWhatTheChosenComPortIs) {
+  SelectMachineOn(QDir(dir.path()).filePath(QStringLiteral("ttyUSB9")));
+  ASSERT_FALSE(port.IsOpen());
+  auto watch = OnNextModal<QDialog>([](QDialog* dialog) {
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("lblPortStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->toolTip().startsWith(QStringLiteral("COM1 is ")));
+    EXPECT_TRUE(status->toolTip().endsWith(QStringLiteral("ttyUSB9: no such device")))
+        << status->toolTip().toStdString();
+    dialog->reject();
+  });
+  window->RunSetup(false);
+}
+
+}  // namespace
+}  // namespace quorva
