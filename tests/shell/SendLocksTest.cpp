@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QDialog>
 #include <QDir>
@@ -40,6 +41,7 @@ class SendLocksTest : public testing::Test {
   ScriptedDialogs dialogs;
   QTemporaryDir dir;
   int programEnded = 0;
+  double programEndedAt = 0;
   std::unique_ptr<MainWindow> window;
 
   void SetUp() override {
@@ -63,7 +65,10 @@ class SendLocksTest : public testing::Test {
       scanPorts.push_back(scan.get());
     }
     window = std::make_unique<MainWindow>(
-        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [this] { ++programEnded; }});
+        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [this] {
+                               ++programEnded;
+                               programEndedAt = clock.Now();
+                             }});
     window->ShowCentred();
     QApplication::setActiveWindow(window.get());
 
@@ -219,6 +224,82 @@ TEST_F(SendLocksTest, APastedCharacterTheLineCannotCarryIsRefusedByName) {
   EXPECT_TRUE(dialogs.shown.back().text.startsWith(
       QString::fromUtf8("Line 5 of the program holds the character \"\u2014\" (U+2014)")))
       << dialogs.shown.back().text.toStdString();
+}
+
+// The window's close box ends the program at once wherever it is pressed, also while the program
+// waits and lets window events run meanwhile. Each case starts such a wait; a close request
+// arrives as the window system delivers it, once the wait has begun, and must have ended the
+// program before the wait is over.
+TEST_F(SendLocksTest, ACloseRequestDuringAnyWaitEndsTheProgramAtOnce) {
+  window->Machines().Machine(1)[Field::MCFLOW] = "3";
+  QPlainTextEdit* attention = window->Upper()->DescriptionBox();
+  bool returned = false;
+  // Shown in the window, whether the window itself is (a close hides it).
+  const auto Shown = [this](QWidget* widget) { return widget->isVisibleTo(window.get()); };
+  const struct {
+    const char* wait;
+    std::function<void()> start;    // begins the wait and returns when the command ends
+    std::function<bool()> waiting;  // the wait is on
+  } cases[] = {
+      {"the loaded-file notice", [&] { Pane()->Queue(1)->setCurrentRow(1); },
+       [&] { return Shown(Pane()->PreparingNotice()); }},
+      {"the port failure display's blink", [&] { Click(Icons()->Icon(2)); },
+       [&] {
+         return !returned && attention->toPlainText().startsWith(QStringLiteral("ATTENTION"));
+       }},
+      {"the wait for the start signal", [&] { Click(Pane()->SendButton()); },
+       [&] { return Shown(Pane()->WaitingPanel()); }},
+      {"a running transfer",
+       [&] {
+         cnc.Send("\x11");
+         Click(Pane()->SendButton());
+       },
+       [&] { return Shown(Pane()->StopButton()); }},
+      {"the gap before a repeat",
+       [&] {
+         cnc.Send("\x11");
+         Click(Pane()->SendButton());
+       },
+       [&] { return Shown(Pane()->RepeatPanel()) && !Shown(Pane()->StopButton()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    programEnded = 0;
+    returned = false;
+    bool posted = false;
+    bool checked = false;
+    double postedAt = 0;
+    auto script = clock.CreateTicker(5, [&] {
+      if (checked) {
+        // Winds down what would otherwise wait or repeat for ever.
+        if (Shown(Pane()->WaitingPanel())) {
+          Click(Pane()->WaitingPanel()->findChild<QPushButton*>("Command3"));
+        } else if (Shown(Pane()->RepeatPanel()) && !Shown(Pane()->StopButton())) {
+          Click(Pane()->RepeatPanel()->findChild<QPushButton*>("Check1"));
+        }
+        return;
+      }
+      if (!posted && c.waiting()) {
+        posted = true;
+        postedAt = clock.Now();
+        QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+      } else if (posted) {
+        checked = true;
+        EXPECT_EQ(programEnded, 1);
+        EXPECT_LT(programEndedAt - postedAt, 0.006);
+        EXPECT_TRUE(c.waiting()) << "the wait was still on when the program ended";
+      }
+    });
+    script->SetEnabled(true);
+    c.start();
+    returned = true;
+    script->SetEnabled(false);
+    EXPECT_TRUE(checked) << "the wait was never seen";
+    // In the program the close has ended everything; here the window opens again for the next.
+    window->show();
+    if (window->Machines().CurrentMachine() != 1) Click(Icons()->Icon(1));
+    RunFor(1100);
+  }
 }
 
 }  // namespace
