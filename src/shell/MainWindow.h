@@ -8,6 +8,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/PaneLayout.h"
 #include "config/LayoutHost.h"
 #include "config/MachineTable.h"
 #include "config/SettingsFile.h"
@@ -21,7 +22,6 @@
 #include "panel/UpperPanel.h"
 #include "receive/ReceiveSide.h"
 #include "serial/PortControl.h"
-#include "shell/PaneLayout.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarRules.h"
 #include "transmit/TransmitPane.h"

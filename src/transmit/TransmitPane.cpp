@@ -3,9 +3,9 @@
 #include <QFontDatabase>
 
 #include "common/LayoutUnits.h"
+#include "common/PaneLayout.h"
 #include "common/PictureBox.h"
 #include "common/Pictures.h"
-#include "shell/PaneLayout.h"
 
 namespace quorva {
 
