@@ -20,6 +20,7 @@
 #include "panel/ProgramOpener.h"
 #include "panel/SetupLauncher.h"
 #include "panel/UpperPanel.h"
+#include "portscan/ScanSide.h"
 #include "receive/ReceiveSide.h"
 #include "serial/PortControl.h"
 #include "shell/Toolbar.h"
@@ -125,6 +126,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   std::unique_ptr<MachinePanel> panel_;
   std::unique_ptr<TransmitSide> transmitSide_;
   std::unique_ptr<ReceiveSide> receiveSide_;
+  // After the receive side: the scanner drives its receiver and is destroyed first.
+  std::unique_ptr<ScanSide> scanSide_;
   std::unique_ptr<ProgramOpener> opener_;
   std::unique_ptr<MachineMenuCommands> menuCommands_;
   MachineMenu* menu_ = nullptr;
