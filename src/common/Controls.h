@@ -5,8 +5,8 @@
 namespace quorva {
 
 // The handful of window controls the logic drives, as small interfaces: the widgets implement
-// them, and the logic tests run on plain in-memory versions. Positions and sizes are in layout
-// units.
+// them, and the logic tests run on plain in-memory versions. Where a control stands is the
+// widgets' business, never the logic's.
 
 class Control {
  public:
@@ -15,17 +15,6 @@ class Control {
   virtual void SetVisible(bool visible) = 0;
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
-};
-
-// A panel or button that the logic also moves and sizes.
-class PlacedControl : public Control {
- public:
-  virtual void Move(int left, int top) = 0;
-  virtual void Resize(int width, int height) = 0;
-  virtual int Left() const = 0;
-  virtual int Top() const = 0;
-  virtual int Width() const = 0;
-  virtual int Height() const = 0;
 };
 
 class LabelControl : public Control {

@@ -3,8 +3,6 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "common/LayoutUnits.h"
-
 namespace quorva {
 
 bool WidgetControl::IsVisible() const {
@@ -99,34 +97,13 @@ QString ButtonToggleControl::Caption() const {
   return button_->text();
 }
 
-bool PlacedWidgetControl::IsVisible() const {
+bool OverlayWidgetControl::IsVisible() const {
   return !widget_->isHidden();
 }
 
-void PlacedWidgetControl::SetVisible(bool visible) {
+void OverlayWidgetControl::SetVisible(bool visible) {
   widget_->setVisible(visible);
   if (visible) widget_->raise();
-}
-
-void PlacedWidgetControl::Move(int left, int top) {
-  widget_->move(UnitsToPixels(left, top));
-}
-
-void PlacedWidgetControl::Resize(int width, int height) {
-  widget_->resize(UnitsToPixels(width), UnitsToPixels(height));
-}
-
-int PlacedWidgetControl::Left() const {
-  return static_cast<int>(PixelsToUnits(widget_->x()));
-}
-int PlacedWidgetControl::Top() const {
-  return static_cast<int>(PixelsToUnits(widget_->y()));
-}
-int PlacedWidgetControl::Width() const {
-  return static_cast<int>(PixelsToUnits(widget_->width()));
-}
-int PlacedWidgetControl::Height() const {
-  return static_cast<int>(PixelsToUnits(widget_->height()));
 }
 
 bool ButtonCaptionControl::IsVisible() const {

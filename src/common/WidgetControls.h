@@ -76,19 +76,13 @@ class ButtonToggleControl : public ToggleControl {
   QAbstractButton* button_;
 };
 
-// A panel the logic also moves and sizes, in layout units.
-class PlacedWidgetControl : public PlacedControl {
+// A panel that lies over the controls around it whenever it is shown.
+class OverlayWidgetControl : public Control {
  public:
-  explicit PlacedWidgetControl(QWidget* widget) : widget_(widget) {}
+  explicit OverlayWidgetControl(QWidget* widget) : widget_(widget) {}
   QWidget* Widget() const { return widget_; }
   bool IsVisible() const override;
   void SetVisible(bool visible) override;
-  void Move(int left, int top) override;
-  void Resize(int width, int height) override;
-  int Left() const override;
-  int Top() const override;
-  int Width() const override;
-  int Height() const override;
 
  private:
   QWidget* widget_;

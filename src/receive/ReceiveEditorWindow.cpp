@@ -9,7 +9,6 @@
 #include "common/LayoutUnits.h"
 #include "common/PictureCaption.h"
 #include "common/Pictures.h"
-#include "portscan/PortScanner.h"
 #include "receive/ReceiveEditor.h"
 
 namespace quorva {
@@ -330,7 +329,7 @@ QWidget* ReceiveEditorWindow::CreateScanNote() {
   return note;
 }
 
-void ReceiveEditorWindow::ConnectCommands(ReceiveEditor& editor, PortScanner& scanner) {
+void ReceiveEditorWindow::ConnectCommands(ReceiveEditor& editor) {
   connect(this, &ReceiveEditorWindow::showing, this, [&editor] { editor.OnShowing(); });
   connect(this, &ReceiveEditorWindow::closed, this, [&editor] { editor.OnClosed(); });
   connect(this, &ReceiveEditorWindow::exitRequested, this, [&editor] { editor.Exit(); });
@@ -338,9 +337,6 @@ void ReceiveEditorWindow::ConnectCommands(ReceiveEditor& editor, PortScanner& sc
   connect(this, &ReceiveEditorWindow::openRequested, this, [&editor] { editor.Open(); });
   connect(this, &ReceiveEditorWindow::saveRequested, this, [&editor] { editor.Save(); });
   connect(this, &ReceiveEditorWindow::enqueueRequested, this, [&editor] { editor.Enqueue(); });
-  connect(this, &ReceiveEditorWindow::helpRequested, this, [&scanner] { scanner.Help(); });
-  connect(this, &ReceiveEditorWindow::saveParametersRequested, this,
-          [&scanner] { scanner.SaveParameters(); });
 }
 
 void ReceiveEditorWindow::ShowModal() {

@@ -18,13 +18,13 @@
 namespace quorva {
 
 class ReceiveEditor;
-class PortScanner;
 
 // The receive editor "Editor" (rxedit): the modal window in which received programs arrive and
 // a port scan shows its sample and results. It is made once and shown again and again; each
 // closing returns it to the state it was made in (text, notes, band and auto-scan panel), as a
 // window unloaded and loaded anew. Its commands are signals: ConnectCommands wires them to the
-// editor's and the scanner's logic.
+// editor's logic; the port scan takes the auto-scan panel's helpRequested and
+// saveParametersRequested.
 class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   Q_OBJECT
 
@@ -35,9 +35,9 @@ class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   explicit ReceiveEditorWindow(QWidget* parent = nullptr);
   ~ReceiveEditorWindow() override;
 
-  // showing/closed to OnShowing/OnClosed, the toolbar to Exit, Clear, Open, Save and Enqueue,
-  // the auto-scan panel's buttons to Help and SaveParameters. Both must outlive the window.
-  void ConnectCommands(ReceiveEditor& editor, PortScanner& scanner);
+  // showing/closed to OnShowing/OnClosed, the toolbar to Exit, Clear, Open, Save and Enqueue.
+  // The editor must outlive the window.
+  void ConnectCommands(ReceiveEditor& editor);
 
   // Runs exec(): showing is emitted before the window appears, closed once it has gone.
   void ShowModal() override;

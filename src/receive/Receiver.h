@@ -8,23 +8,13 @@
 #include "config/MachineTable.h"
 #include "receive/LineEndRule.h"
 #include "receive/ReceiveEditorView.h"
+#include "receive/ScanDriver.h"
 #include "serial/PortControl.h"
 #include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
 #include "transmit/TransmitView.h"
 
 namespace quorva {
-
-// The port-scan side of the receive machinery: how a scan runs its ports around the editor, and
-// what it does on each tick.
-class ScanDriver {
- public:
-  virtual ~ScanDriver() = default;
-  // Opens the scan ports, shows the editor until it is closed, closes them again.
-  virtual void RunScan() = 0;
-  // One tick of the scan.
-  virtual void ScanStep() = 0;
-};
 
 // Takes a program that the operator punches out at a CNC into the receive editor, as it arrives,
 // pacing the CNC by RTS and Xon/Xoff. The same machinery, in scan mode, runs the port scan.

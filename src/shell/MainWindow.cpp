@@ -60,9 +60,12 @@ MainWindow::MainWindow(Services services)
   display_->SetTransmitControlsMover(
       [this](int deleted) { transmitSide_->MoveMachineControlsDown(deleted); });
   receiveSide_ = std::make_unique<ReceiveSide>(
-      this, s_.serialPort, s_.scanPorts, machines_, *port_, *transmitSide_,
-      ReceiveSide::Services{s_.programFolder, s_.dialogs, [this] { store_->SaveMachines(0); },
-                            [this] { panel_->ShowSelectedMachine(); }});
+      this, s_.serialPort, machines_, *port_, *transmitSide_,
+      ReceiveSide::Services{s_.programFolder, s_.dialogs, [this] { store_->SaveMachines(0); }});
+  scanSide_ = std::make_unique<ScanSide>(
+      this, s_.serialPort, s_.scanPorts, machines_, *port_, *receiveSide_, *transmitSide_,
+      ScanSide::Services{s_.dialogs, [this] { store_->SaveMachines(0); },
+                         [this] { panel_->ShowSelectedMachine(); }});
   opener_ = std::make_unique<ProgramOpener>(
       ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), *transmitSide_,
                               [this] { return store_->SaveMachines(0); }});
@@ -121,7 +124,7 @@ void MainWindow::ConnectCommands() {
           [this] { opener_->OpenProgram(); }, [this] { receiveSide_->Receive().StartReceive(); },
           [this] { transmitSide_->Loader().ClearTransmit(); }, [this] { panel_->StartRename(); },
           [this] { panel_->DeleteMachine(); }, [this] { panel_->EditMachine(); },
-          [this] { receiveSide_->Scanner().StartPortScan(); }});
+          [this] { scanSide_->Scanner().StartPortScan(); }});
   MachineIconArea* icons = upper_->IconArea();
   connect(icons, &MachineIconArea::iconReleased, this,
           [this](int machine, Qt::MouseButton button, int x) {

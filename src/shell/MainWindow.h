@@ -8,6 +8,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/PaneLayout.h"
 #include "config/LayoutHost.h"
 #include "config/MachineTable.h"
 #include "config/SettingsFile.h"
@@ -19,9 +20,9 @@
 #include "panel/ProgramOpener.h"
 #include "panel/SetupLauncher.h"
 #include "panel/UpperPanel.h"
+#include "portscan/ScanSide.h"
 #include "receive/ReceiveSide.h"
 #include "serial/PortControl.h"
-#include "shell/PaneLayout.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarRules.h"
 #include "transmit/TransmitPane.h"
@@ -125,6 +126,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   std::unique_ptr<MachinePanel> panel_;
   std::unique_ptr<TransmitSide> transmitSide_;
   std::unique_ptr<ReceiveSide> receiveSide_;
+  // After the receive side: the scanner drives its receiver and is destroyed first.
+  std::unique_ptr<ScanSide> scanSide_;
   std::unique_ptr<ProgramOpener> opener_;
   std::unique_ptr<MachineMenuCommands> menuCommands_;
   MachineMenu* menu_ = nullptr;

@@ -181,9 +181,8 @@ void SendCommand::RestoreWordLength() {
 }
 
 SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary) {
-  PlacedControl& panel = view_.WaitingPanel();
-  panel.Move(4680, 0);
-  panel.Resize(1935, 975);
+  view_.SetWaitingPanelForm(WaitingPanelForm::kStartSignal);
+  Control& panel = view_.WaitingPanel();
   panel.Show();
   port_.SetFlowMode(serial_code::kFlowNone);
   port_.SetDtrLine(true);
@@ -229,10 +228,9 @@ SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary
 void SendCommand::ResetWaitPanels() {
   view_.RepeatCancel().SetDown(false);
   view_.RepeatPanel().Hide();
-  PlacedControl& panel = view_.WaitingPanel();
-  panel.Hide();
-  panel.Move(4680, 1320);
-  panel.Resize(1935, 495);
+  view_.WaitingPanel().Hide();
+  // Back to the indicator, for the senders to show while the CNC holds the output.
+  view_.SetWaitingPanelForm(WaitingPanelForm::kIndicator);
 }
 
 void SendCommand::DontWait() {
@@ -240,9 +238,7 @@ void SendCommand::DontWait() {
 }
 
 void SendCommand::ExplainWait() {
-  PlacedControl& panel = view_.WaitingPanel();
-  panel.Move(1800, 0);
-  panel.Resize(4935, 2535);
+  view_.SetWaitingPanelForm(WaitingPanelForm::kExplained);
 }
 
 void SendCommand::CancelWait() {

@@ -3,15 +3,33 @@
 #include <QFontDatabase>
 
 #include "common/LayoutUnits.h"
+#include "common/PaneLayout.h"
 #include "common/PictureBox.h"
 #include "common/Pictures.h"
-#include "shell/PaneLayout.h"
 
 namespace quorva {
 
 namespace {
 
 const QString kResizeHint = QStringLiteral("Click [HERE] to resize");
+
+// The "Waiting for CNC" panel, in layout units. As laid out it stands a little right of and above
+// the indicator's place, and serves there as the indicator until a wait for a start signal ends.
+constexpr QRect kWaitingLaidOut{4800, 1200, 1815, 495};
+
+// Each form shows the panel down to the controls it needs: the caption and first row of buttons
+// over the Send button, the explanation and Cancel over the buffer, or the caption alone.
+QRect WaitingPanelPlace(WaitingPanelForm form) {
+  switch (form) {
+    case WaitingPanelForm::kStartSignal:
+      return {4680, 0, 1935, 975};
+    case WaitingPanelForm::kExplained:
+      return {1800, 0, 4935, 2535};
+    case WaitingPanelForm::kIndicator:
+      break;
+  }
+  return {4680, 1320, 1935, 495};
+}
 
 void MakeWhite(QWidget* widget) {
   widget->setAutoFillBackground(true);
@@ -129,7 +147,7 @@ void TransmitPane::CreateRepeatPanel() {
 }
 
 void TransmitPane::CreateWaitingPanel() {
-  waiting_ = WhitePanel(this, "Frame9", {4800, 1200, 1815, 495});
+  waiting_ = WhitePanel(this, "Frame9", kWaitingLaidOut);
   auto* picture = new PictureBox(pictures::kWaiting, waiting_);
   picture->setGeometry(UnitsToPixels(80, 150, 240, 240));
   PlacedLabel(waiting_, "Label8", QStringLiteral("Waiting for CNC"), 480, 180);
@@ -229,6 +247,11 @@ void TransmitPane::ApplyLayout(const PaneLayout& layout) {
   }
   progress_->setGeometry(UnitsToPixels(0, layout.ProgressTop(), 8655, 255));
   percent_->setGeometry(UnitsToPixels(8640, layout.PercentTop(), 615, 285));
+}
+
+void TransmitPane::SetWaitingPanelForm(WaitingPanelForm form) {
+  const QRect units = WaitingPanelPlace(form);
+  waiting_->setGeometry(UnitsToPixels(units.x(), units.y(), units.width(), units.height()));
 }
 
 bool TransmitPane::WaitPanelShown() const {

@@ -13,6 +13,7 @@
 #include "config/MachineTable.h"
 #include "transmit/FileNameBox.h"
 #include "transmit/TransferState.h"
+#include "transmit/TransmitView.h"
 
 namespace quorva {
 
@@ -56,6 +57,8 @@ class TransmitPane : public QFrame {
   void ApplyFontSize(int points, bool placeholders);
   void ApplyLayout(const PaneLayout& layout);
 
+  // Places the "Waiting for CNC" panel for a use, so that as much of it shows as that use needs.
+  void SetWaitingPanelForm(WaitingPanelForm form);
   // The "Waiting for CNC" panel or the repeat panel is shown.
   bool WaitPanelShown() const;
 

@@ -84,6 +84,10 @@ bool TransmitSide::TransferRunning() const {
   return transfer_.IsTransferRunning();
 }
 
+void TransmitSide::SetWaitingPanelForm(WaitingPanelForm form) {
+  pane_.SetWaitingPanelForm(form);
+}
+
 bool TransmitSide::WaitPanelShown() const {
   return pane_.WaitPanelShown();
 }

@@ -57,7 +57,8 @@ class TransmitSide : public QObject, public TransmitView, public TransferState {
   LabelControl& SendButton() override { return sendButton_; }
   ToggleControl& Pause() override { return pause_; }
   Control& StopButton() override { return stop_; }
-  PlacedControl& WaitingPanel() override { return waiting_; }
+  Control& WaitingPanel() override { return waiting_; }
+  void SetWaitingPanelForm(WaitingPanelForm form) override;
   Control& RepeatPanel() override { return repeat_; }
   LabelControl& RepeatCaption() override { return repeatCaption_; }
   ToggleControl& RepeatCancel() override { return repeatCancel_; }
@@ -80,7 +81,7 @@ class TransmitSide : public QObject, public TransmitView, public TransferState {
   ButtonCaptionControl sendButton_;
   ButtonToggleControl pause_;
   WidgetControl stop_;
-  PlacedWidgetControl waiting_;
+  OverlayWidgetControl waiting_;
   WidgetControl repeat_;
   LabelWidgetControl repeatCaption_;
   ButtonToggleControl repeatCancel_;

@@ -4,6 +4,15 @@
 
 namespace quorva {
 
+// What the "Waiting for CNC" panel is shown for. Alone it tells the operator that the CNC holds
+// the output; the wait for a start signal shows it with its buttons, and its "?" widens it to the
+// explanation.
+enum class WaitingPanelForm {
+  kStartSignal,  // the wait for a start signal: the caption, "?" and "Don't wait"
+  kExplained,    // the same wait with the explanation and Cancel
+  kIndicator,    // the caption alone, while the CNC holds the output
+};
+
 // The controls of the main window that the transmit logic fills and reads. Machine number 0 is
 // the placeholder set shown while no machine is selected.
 class TransmitView {
@@ -28,7 +37,9 @@ class TransmitView {
   virtual ToggleControl& Pause() = 0;          // chkTXPause
   virtual Control& StopButton() = 0;           // cmdStop
 
-  virtual PlacedControl& WaitingPanel() = 0;  // Frame9, "Waiting for CNC"
+  virtual Control& WaitingPanel() = 0;  // Frame9, "Waiting for CNC"
+  // Gives the waiting panel the form for a use; it shows or hides by WaitingPanel() alone.
+  virtual void SetWaitingPanelForm(WaitingPanelForm form) = 0;
   virtual Control& RepeatPanel() = 0;         // Frame10
   virtual LabelControl& RepeatCaption() = 0;  // Label11
   virtual ToggleControl& RepeatCancel() = 0;  // Check1

@@ -13,6 +13,7 @@
 
 #include "common/LayoutUnits.h"
 #include "portscan/PortScanner.h"
+#include "portscan/ScanSide.h"
 #include "receive/ReceiveEditor.h"
 #include "receive/ReceiveEditorWindow.h"
 #include "receive/Receiver.h"
@@ -50,7 +51,10 @@ struct NoPortMarks : PortFailureView {
 // The window with the receive side of the program wired to it, as the main window wires it.
 class ReceiveWindowTest : public testing::Test {
  protected:
-  ReceiveWindowTest() { window.ConnectCommands(editor, scanner); }
+  ReceiveWindowTest() {
+    window.ConnectCommands(editor);
+    ScanSide::ConnectCommands(window, scanner);
+  }
 
   void SelectMachine() {
     MachineRecord& machine = machines.Machine(1);

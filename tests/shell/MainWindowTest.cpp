@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -34,6 +35,19 @@ class MainWindowTest : public testing::Test, public MainWindowHarness {
     }
     EXPECT_EQ(pane->Progress()->geometry(), UnitsToPixels(0, height - 635, 8655, 255));
     EXPECT_EQ(pane->Percent()->geometry(), UnitsToPixels(8640, height - 675, 615, 285));
+  }
+
+  // The "Waiting for CNC" panel of the transmit pane, a button on it, and whether it lies over
+  // the centre of another of the pane's controls.
+  QWidget* WaitingPanel() const { return window->Transmit()->WaitingPanel(); }
+  void ClickOnWaitingPanel(const char* button) const {
+    auto* widget = WaitingPanel()->findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(widget, nullptr) << button;
+    QTest::mouseClick(widget, Qt::LeftButton);
+  }
+  bool WaitingPanelCovers(QWidget* control) const {
+    QWidget* top = window->Transmit()->childAt(control->geometry().center());
+    return top == WaitingPanel() || WaitingPanel()->isAncestorOf(top);
   }
 };
 
@@ -261,6 +275,54 @@ TEST_F(MainWindowTest, InputGuardFlushesTheSelectedMachinesPort) {
   port.unread = 6000;
   clock.Advance(0.3);
   EXPECT_EQ(port.flushes, 1);
+}
+
+// The logic names the use of the waiting panel; the pane decides where it stands for it, and so
+// how much of it shows. A form changes the place only: showing and hiding stay the logic's.
+TEST_F(MainWindowTest, TheWaitingPanelStandsWhereEachFormWantsIt) {
+  MainWindow& w = Start();
+  TransmitSide& side = w.Transmitting();
+  QWidget* panel = WaitingPanel();
+  EXPECT_EQ(panel->geometry(), UnitsToPixels(4800, 1200, 1815, 495)) << "as laid out";
+  const struct {
+    const char* name;
+    WaitingPanelForm form;
+    QRect units;
+    bool coversSend;
+  } cases[] = {
+      {"start signal", WaitingPanelForm::kStartSignal, {4680, 0, 1935, 975}, true},
+      {"explained", WaitingPanelForm::kExplained, {1800, 0, 4935, 2535}, true},
+      {"indicator", WaitingPanelForm::kIndicator, {4680, 1320, 1935, 495}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    side.SetWaitingPanelForm(c.form);
+    EXPECT_FALSE(side.WaitingPanel().IsVisible());
+    EXPECT_EQ(panel->geometry(),
+              UnitsToPixels(c.units.x(), c.units.y(), c.units.width(), c.units.height()));
+    side.WaitingPanel().Show();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(side.WaitPanelShown());
+    EXPECT_EQ(WaitingPanelCovers(w.Transmit()->SendButton()), c.coversSend);
+    side.WaitingPanel().Hide();
+    EXPECT_FALSE(side.WaitPanelShown());
+  }
+}
+
+TEST_F(MainWindowTest, TheWaitingPanelsButtonsAnswerTheWait) {
+  TransmitSide& side = Start().Transmitting();
+  side.SetWaitingPanelForm(WaitingPanelForm::kStartSignal);
+  side.WaitingPanel().Show();
+  ClickOnWaitingPanel("Command2");  // "?"
+  EXPECT_EQ(WaitingPanel()->geometry(), UnitsToPixels(1800, 0, 4935, 2535))
+      << "the explanation and Cancel show";
+  EXPECT_TRUE(WaitingPanel()->isVisible());
+  ClickOnWaitingPanel("Command3");  // "Cancel"
+  EXPECT_TRUE(side.RepeatCancel().IsDown());
+  ClickOnWaitingPanel("Command1");  // "Don't wait"
+  EXPECT_FALSE(side.WaitPanelShown());
+  EXPECT_EQ(WaitingPanel()->geometry(), UnitsToPixels(1800, 0, 4935, 2535))
+      << "hidden where it stood";
 }
 
 }  // namespace

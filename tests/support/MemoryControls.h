@@ -15,20 +15,6 @@ class MemoryControl : public Control {
   bool visible = false;
 };
 
-class MemoryPlaced : public PlacedControl {
- public:
-  bool IsVisible() const override { return visible; }
-  void SetVisible(bool v) override { visible = v; }
-  void Move(int l, int t) override { left = l, top = t; }
-  void Resize(int w, int h) override { width = w, height = h; }
-  int Left() const override { return left; }
-  int Top() const override { return top; }
-  int Width() const override { return width; }
-  int Height() const override { return height; }
-  bool visible = false;
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
 class MemoryLabel : public LabelControl {
  public:
   bool IsVisible() const override { return visible; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "support/MemoryControls.h"
 #include "transmit/TransmitView.h"
@@ -16,8 +17,6 @@ class MemoryTransmitView : public TransmitView {
     sendButton.visible = true;
     sendButton.text = "Send";
     pause.caption = "Pause";
-    waiting.Move(4800, 1200);
-    waiting.Resize(1815, 495);
   }
 
   TextControl& Buffer(int m) override { return buffers.at(m); }
@@ -34,7 +33,8 @@ class MemoryTransmitView : public TransmitView {
   LabelControl& SendButton() override { return sendButton; }
   ToggleControl& Pause() override { return pause; }
   Control& StopButton() override { return stop; }
-  PlacedControl& WaitingPanel() override { return waiting; }
+  Control& WaitingPanel() override { return waiting; }
+  void SetWaitingPanelForm(WaitingPanelForm form) override { waitingForm = form; }
   Control& RepeatPanel() override { return repeat; }
   LabelControl& RepeatCaption() override { return repeatCaption; }
   ToggleControl& RepeatCancel() override { return repeatCancel; }
@@ -52,7 +52,8 @@ class MemoryTransmitView : public TransmitView {
   MemoryLabel sendButton;
   MemoryToggle pause;
   MemoryControl stop;
-  MemoryPlaced waiting;
+  MemoryControl waiting;
+  std::optional<WaitingPanelForm> waitingForm;  // none: as laid out
   MemoryControl repeat;
   MemoryLabel repeatCaption;
   MemoryToggle repeatCancel;

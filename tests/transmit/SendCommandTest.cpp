@@ -85,8 +85,7 @@ TEST_P(StartSignal, StartsOnlyOnTheRightSignal) {
   rig.SetProgram("N10\r\n");
   rig.After(100, [&] {
     EXPECT_TRUE(rig.view.waiting.visible);
-    EXPECT_EQ(rig.view.waiting.left, 4680);
-    EXPECT_EQ(rig.view.waiting.height, 975);
+    EXPECT_EQ(rig.view.waitingForm, WaitingPanelForm::kStartSignal);
     EXPECT_EQ(rig.Port().FlowMode(), serial_code::kFlowNone);
     rig.Cnc().Send(c.signal);
   });
@@ -102,8 +101,8 @@ TEST_P(StartSignal, StartsOnlyOnTheRightSignal) {
   EXPECT_FALSE(rig.view.repeat.visible);
   EXPECT_FALSE(rig.view.repeatCancel.down);
   EXPECT_TRUE(rig.timer2->IsEnabled());
-  EXPECT_EQ(rig.view.waiting.top, 1320) << "back where it serves as the waiting indicator";
-  EXPECT_EQ(rig.view.waiting.height, 495);
+  EXPECT_EQ(rig.view.waitingForm, WaitingPanelForm::kIndicator)
+      << "back to serving as the waiting indicator";
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, StartSignal,
@@ -146,8 +145,7 @@ TEST(SendCommand, DontWaitStartsAtOnce) {
   rig.SetProgram("N10\r\n");
   rig.After(100, [&] { rig.send.ExplainWait(); });
   rig.After(200, [&] {
-    EXPECT_EQ(rig.view.waiting.width, 4935);
-    EXPECT_EQ(rig.view.waiting.height, 2535);
+    EXPECT_EQ(rig.view.waitingForm, WaitingPanelForm::kExplained);
     rig.send.DontWait();
   });
   rig.After(400, [&] {

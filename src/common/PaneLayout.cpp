@@ -1,4 +1,4 @@
-#include "shell/PaneLayout.h"
+#include "common/PaneLayout.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/PaneLayout.h"
+#include "common/PaneLayout.h"
 
 namespace quorva {
 namespace {

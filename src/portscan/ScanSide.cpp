@@ -1,0 +1,48 @@
+#include "portscan/ScanSide.h"
+
+#include <stdexcept>
+
+#include "config/InfoWindow.h"
+
+namespace quorva {
+
+namespace {
+
+PortScanner::ScanPorts SixScanPorts(const std::vector<SerialComponent*>& ports) {
+  if (ports.size() != PortScanner::kScanPorts) throw std::invalid_argument("six scan ports");
+  return {ports[0], ports[1], ports[2], ports[3], ports[4], ports[5]};
+}
+
+}  // namespace
+
+ScanSide::ScanSide(QWidget* window, SerialComponent& port,
+                   const std::vector<SerialComponent*>& scanPorts, MachineTable& machines,
+                   PortControl& control, ReceiveSide& receive, TransmitSide& transmit,
+                   Services services)
+    : owner_(window),
+      editorWindow_(receive.Window()),
+      scanner_(port, SixScanPorts(scanPorts), machines, control, receive.Receive(),
+               receive.Window(), services.dialogs,
+               PortScanner::Services{services.saveSettings, services.showSelectedMachine,
+                                     [this](const QString& text) { ShowInfo(text); }}) {
+  Receiver& receiver = receive.Receive();
+  receiver.SetScanDriver(&scanner_);
+  ConnectCommands(editorWindow_, scanner_);
+  // The input guard also watches the scan ports while a scan runs.
+  transmit.Transfer().SetScanPorts([&receiver] { return receiver.ScanMode(); }, scanPorts);
+}
+
+void ScanSide::ConnectCommands(ReceiveEditorWindow& window, PortScanner& scanner) {
+  QObject::connect(&window, &ReceiveEditorWindow::helpRequested, &window,
+                   [&scanner] { scanner.Help(); });
+  QObject::connect(&window, &ReceiveEditorWindow::saveParametersRequested, &window,
+                   [&scanner] { scanner.SaveParameters(); });
+}
+
+void ScanSide::ShowInfo(const QString& text) {
+  QWidget* parent = editorWindow_.isVisible() ? static_cast<QWidget*>(&editorWindow_) : owner_;
+  InfoWindow info(text, parent);
+  info.exec();
+}
+
+}  // namespace quorva

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace quorva {
+
+// The port-scan side of the receive machinery: how a scan runs its ports around the editor, and
+// what it does on each tick. The receive machinery knows the scan only through this; the port
+// scan, which drives the receive machinery, implements it.
+class ScanDriver {
+ public:
+  virtual ~ScanDriver() = default;
+  // Opens the scan ports, shows the editor until it is closed, closes them again.
+  virtual void RunScan() = 0;
+  // One tick of the scan.
+  virtual void ScanStep() = 0;
+};
+
+}  // namespace quorva
