@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "common/CaptionFont.h"
 #include "common/LayoutUnits.h"
 #include "common/PictureCaption.h"
 #include "common/Pictures.h"
@@ -66,11 +67,10 @@ void Paint(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
   widget->setPalette(palette);
 }
 
+// The captions' face at the size each part of the window was drawn for.
 QFont SansFont(double points, bool bold) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setStyleHint(QFont::SansSerif);
+  QFont font = CaptionFont(bold);
   font.setPointSizeF(points);
-  font.setBold(bold);
   return font;
 }
 
@@ -265,7 +265,8 @@ void ReceiveEditorWindow::CreateAutoScanPanel() {
 
   auto* hint = new QLabel(QStringLiteral("See [help] for further information on using Auto scan"),
                           autoScan_);
-  Place(hint, "Label4", 120, 540, 1935, 480);
+  // Down to the Help button: the hint takes three lines.
+  Place(hint, "Label4", 120, 540, 1935, 540);
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);
   hint->setFont(SansFont(7.5, true));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/CaptionFont.h"
 #include "common/LayoutUnits.h"
 #include "common/Pictures.h"
 
@@ -23,16 +24,6 @@ constexpr int kSeparatorLightOffset = 10;
 
 // The system's inactive-caption grey, as the classic Windows scheme has it.
 const QColor kInactiveCaption(128, 128, 128);
-
-// Small captions, so that "Receive CNC Data" fits beside its picture.
-QFont CaptionFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Arial"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(8.25);
-  return font;
-}
 
 // Makes a caption part of its picture: a press or release on the caption is one on the picture,
 // so the pressed look follows the caption's button, and a release over the caption clicks it.
@@ -77,6 +68,7 @@ class CaptionPress : public QObject {
 Toolbar::Toolbar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("Frame6"));
   setFrameShape(QFrame::NoFrame);
+  // Small captions, so that "Receive CNC Data" fits beside its picture.
   setFont(CaptionFont());
 
   // Captions first: the "Receive CNC Data" caption lies under its picture.

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include "common/CaptionFont.h"
 #include "common/LayoutUnits.h"
 #include "common/PaneLayout.h"
 #include "common/PictureBox.h"
@@ -83,6 +84,8 @@ QFont BufferFont(double points) {
 TransmitPane::TransmitPane(QWidget* window, QWidget* hiddenStore) : QFrame(window) {
   setObjectName(QStringLiteral("Frame11"));
   setFrameShape(QFrame::NoFrame);
+  // Every caption of the pane inherits the caption face; the buffers keep their own.
+  setFont(CaptionFont());
   CreatePaneControls();
   CreateWindowControls(window, hiddenStore);
 }
@@ -131,17 +134,18 @@ void TransmitPane::CreatePaneControls() {
 
   pause_ = PlacedButton(this, "chkTXPause", QStringLiteral("Pause"), {5100, 0, 855, 320});
   pause_->setCheckable(true);
-  QFont bold = pause_->font();
-  bold.setBold(true);
-  pause_->setFont(bold);
+  pause_->setFont(CaptionFont(true));
   pause_->hide();
 }
 
 void TransmitPane::CreateRepeatPanel() {
   repeat_ = WhitePanel(this, "Frame10", {1440, 0, 3255, 975});
-  PlacedLabel(repeat_, "Label10", QStringLiteral("Data was sent. Waiting to repeat DNC "), 240,
-              120);
-  PlacedLabel(repeat_, "Label11", QString(), 240, 360);
+  // Sized, not fitted to their first text: a label that fits itself when first shown keeps that
+  // width, and "Start signal from CNC will re-send" follows the shorter "Resetting ..." caption.
+  // Each reaches the panel's right edge and the control below it.
+  PlacedLabel(repeat_, "Label10", QStringLiteral("Data was sent. Waiting to repeat DNC "), 240, 120,
+              3015, 240);
+  PlacedLabel(repeat_, "Label11", QString(), 240, 360, 3015, 240);
   auto* cancel = PlacedButton(repeat_, "Check1", QStringLiteral("Cancel"), {2160, 600, 735, 255});
   cancel->setCheckable(true);
 }
@@ -150,7 +154,8 @@ void TransmitPane::CreateWaitingPanel() {
   waiting_ = WhitePanel(this, "Frame9", kWaitingLaidOut);
   auto* picture = new PictureBox(pictures::kWaiting, waiting_);
   picture->setGeometry(UnitsToPixels(80, 150, 240, 240));
-  PlacedLabel(waiting_, "Label8", QStringLiteral("Waiting for CNC"), 480, 180);
+  // As far as the panel's right edge at its narrowest, 1815 wide.
+  PlacedLabel(waiting_, "Label8", QStringLiteral("Waiting for CNC"), 480, 180, 1335, 255);
   PlacedButton(waiting_, "Command2", QStringLiteral("?"), {120, 600, 255, 255});
   PlacedButton(waiting_, "Command1", QStringLiteral("Don't wait"), {600, 600, 1095, 255});
   PlacedButton(waiting_, "Command3", QStringLiteral("Cancel"), {2160, 600, 975, 255});
@@ -194,9 +199,7 @@ void TransmitPane::CreateWindowControls(QWidget* window, QWidget* hiddenStore) {
   percent_->setReadOnly(true);
   percent_->setFocusPolicy(Qt::NoFocus);
   percent_->setAlignment(Qt::AlignCenter);
-  QFont bold = percent_->font();
-  bold.setBold(true);
-  percent_->setFont(bold);
+  percent_->setFont(CaptionFont(true));
   QPalette palette = percent_->palette();
   palette.setColor(QPalette::Base, Qt::red);
   palette.setColor(QPalette::Text, Qt::white);
@@ -204,6 +207,7 @@ void TransmitPane::CreateWindowControls(QWidget* window, QWidget* hiddenStore) {
   percent_->hide();
 
   preparing_ = WhitePanel(window, "Frame8", {1080, 5520, 2895, 495});
+  preparing_->setFont(CaptionFont());
   PlacedLabel(preparing_, "Label7", QStringLiteral("Preparing File: "), 120, 60, 2655, 255);
   auto* bar = new QFrame(preparing_);
   bar->setObjectName(QStringLiteral("Line26"));
