@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -243,6 +244,17 @@ void MainWindow::RunSetup(bool adding) {
     dialog.Save();
   } else {
     dialog.exec();
+  }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The window has no maximise button, but some window managers (openbox) draw one whatever the
+  // window asks for: a maximise from there is undone, and the window keeps its size.
+  if (event->type() == QEvent::WindowStateChange && isMaximized()) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
+    });
   }
 }
 

@@ -83,6 +83,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateRegions();

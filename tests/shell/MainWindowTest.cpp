@@ -97,6 +97,17 @@ TEST_F(MainWindowTest, ClosingRightAfterStartWritesTheLayoutAndEndsTheProgram) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// No maximise button: a maximise that a window manager offers anyway is undone.
+TEST_F(MainWindowTest, AMaximiseIsUndone) {
+  MainWindow& w = Start();
+  const QRect before = w.geometry();
+  w.setWindowState(w.windowState() | Qt::WindowMaximized);
+  QTRY_VERIFY(!w.isMaximized());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.geometry().size(), before.size());
+  ExpectLaidOut(6800, 2000);
+}
+
 TEST_F(MainWindowTest, ClosingIgnoresAFailedSave) {
   // A folder where the temporary settings file should go: it cannot be written.
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("X_Quorva.ini")));
