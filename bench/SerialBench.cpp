@@ -26,6 +26,7 @@
 #include "serial/QtSerialComponent.h"
 #include "support/PtyPeer.h"
 #include "support/PtyReader.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 namespace quorva {
 namespace {
@@ -78,7 +79,8 @@ void SendOneByteAtATime(benchmark::State& state, qint64 holdEvery) {
       state.SkipWithError("no pseudo-terminal");
       return;
     }
-    qputenv("QUORVA_COM1", peer.DeviceName().toLocal8Bit());
+    const testing_support::ScopedEnvironmentVariable com1("QUORVA_COM1",
+                                                          peer.DeviceName().toLocal8Bit());
     QtSerialComponent port;
     port.SetPortIndex(0);
     port.SetRateCode(serial_code::kRate115200);

@@ -22,11 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "common/SystemClock.h"
-#include "serial/PortControl.h"
-#include "serial/QtSerialComponent.h"
+#include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
-#include "support/QuietPortFailureView.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
 #include "transmit/MemoryTransmitView.h"
@@ -85,25 +82,16 @@ class FastMachine {
 
 // Machine 1 on a pseudo-terminal at 115200 8N1, Xon/Xoff, "Fast", with the senders around it.
 struct Rig {
-  explicit Rig(PtyPeer& peer) {
-    qputenv("QUORVA_COM1", peer.DeviceName().toLocal8Bit());
-    machines.SetMachineCount(1);
-    machines.Machine(1) = MachineRecord::NewMachine();
-    machines.Machine(1)[Field::MCBLKTIC] = "Fast";
-    machines.Machine(1)[Field::MCDRATE] = "115200";
-    machines.SetCurrentMachine(1);
-    control.ConfigurePort();
+  explicit Rig(PtyPeer& peer) : machine(peer.DeviceName()) {
+    machine.Machine()[Field::MCBLKTIC] = "Fast";
+    machine.Machine()[Field::MCDRATE] = "115200";
+    machine.ConfigurePort();
   }
-  SystemClock clock;
-  ClockScope scope{clock};
-  QtSerialComponent port;
-  MachineTable machines;
-  testing_support::QuietPortFailureView failure;
-  PortControl control{port, machines, failure};
+  testing_support::MachineOnDevice machine;
   testing_support::MemoryTransmitView view;
-  TransferControl transfer{port, view};
-  DiskSender disk{port, machines, control, view, transfer};
-  BlockTransmitter blocks{port, machines, control, view, transfer, disk};
+  TransferControl transfer{machine.port, view};
+  DiskSender disk{machine.port, machine.machines, machine.control, view, transfer};
+  BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
 };
 
 int Blocks() {
@@ -171,7 +159,8 @@ int Spool() {
   rig.view.percent.keepsHistory = false;  // a test's record of every percentage shown
   const long before = ResidentKb();
   long highest = before;
-  auto sample = rig.clock.CreateTicker(200, [&] { highest = std::max(highest, ResidentKb()); });
+  auto sample =
+      rig.machine.clock.CreateTicker(200, [&] { highest = std::max(highest, ResidentKb()); });
   sample->SetEnabled(true);
   QElapsedTimer timer;
   timer.start();

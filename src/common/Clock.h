@@ -29,7 +29,8 @@ class Clock {
   virtual void Yield() = 0;
 
   // One pass of a wait loop that has nothing to do until something happens: lets pending events
-  // run and blocks for a short while (about a millisecond) instead of spinning.
+  // run, blocking until the next one comes rather than spinning, but no longer than a short while
+  // (10 ms on the system clock): a wait for a time of day ends at most that late.
   virtual void Idle() = 0;
 
   // Lets time pass without handling any window event (a wait that does not yield).

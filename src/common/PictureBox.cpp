@@ -32,18 +32,30 @@ void PictureBox::paintEvent(QPaintEvent*) {
   }
 }
 
+void PictureBox::Press(Qt::MouseButton button) {
+  emit pressed(button);
+}
+
+void PictureBox::DoublePress(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) emit doubleClicked();
+}
+
+void PictureBox::Release(Qt::MouseButton button, QPoint pos, bool over) {
+  emit released(button, pos);
+  if (over) emit clicked(button);
+}
+
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-  emit pressed(event->button());
+  Press(event->button());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
-  emit released(event->button(), pos);
-  if (rect().contains(pos)) emit clicked(event->button());
+  Release(event->button(), pos, rect().contains(pos));
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit doubleClicked();
+  DoublePress(event->button());
 }
 
 void PictureBox::dragEnterEvent(QDragEnterEvent* event) {

@@ -18,12 +18,20 @@ class PictureBox : public QWidget {
   bool HasBorder() const { return border_; }
   void SetAcceptsFiles(bool accepts) { setAcceptDrops(accepts); }
 
+  // A mouse button on the box, or on something that is part of it (its caption), as the box
+  // reports it. The second press of a double-click comes as DoublePress. pos is in the box's own
+  // coordinates; over: the release is over what was pressed, so it clicks the box.
+  void Press(Qt::MouseButton button);
+  void DoublePress(Qt::MouseButton button);
+  void Release(Qt::MouseButton button, QPoint pos, bool over);
+
  signals:
   void pressed(Qt::MouseButton button);
-  // Every release; pos is within the box.
+  // Every release; pos is in the box's coordinates.
   void released(Qt::MouseButton button, QPoint pos);
-  // A release over the box after a press on it.
+  // A release over the box (or its caption) after a press on it.
   void clicked(Qt::MouseButton button);
+  // The second press of a double-click with the left button.
   void doubleClicked();
   // The local files of a drop, in the order given; empty when the drop carried no files.
   void filesDropped(const QStringList& paths);

@@ -7,20 +7,27 @@
 
 namespace quorva {
 
-// Makes a caption part of its toolbar picture's command: a mouse button pressed on the caption
-// gives the picture its pressed look until it is released, and a release over the caption
-// clicks the picture. Owned by the caption.
+// Makes a caption part of its toolbar picture's command: a mouse button pressed or released on the
+// caption is pressed or released on the picture, whose pressed look follows it as for a press of
+// its own, and a release over the caption clicks the picture. Owned by the caption.
 class PictureCaption : public QObject {
   Q_OBJECT
 
  public:
-  PictureCaption(PictureBox* picture, QLabel* caption);
+  // What the second press of a double-click on the caption is to the picture.
+  enum class SecondPress {
+    kDoubleClick,  // the picture's double-click, as on the picture itself (no pressed look)
+    kPress,        // one more press: the picture looks pressed again
+  };
+
+  PictureCaption(PictureBox* picture, QLabel* caption, SecondPress secondPress);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   PictureBox* picture_;
+  SecondPress secondPress_;
 };
 
 }  // namespace quorva

@@ -72,6 +72,42 @@ void JoinSplitPair(QTextDocument* document, int position) {
   SetEnd(document->findBlock(position - 1), LineEnd::CrLf);
 }
 
+// Replaces the cursor's selection with raw text, joining a CR left before it or an LF left after it
+// with the new text, or with each other when nothing is put in its place, into one line break, as
+// the raw text reads.
+void ReplaceRaw(QTextDocument* document, QTextCursor& cursor, const QString& text) {
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  const QTextBlock startLine = document->findBlock(start);
+  const QTextBlock endLine = document->findBlock(end);
+  QString raw = text;
+  // A CR that ended the line before and an LF that begins the new text are one CR LF.
+  const QTextBlock before = startLine.previous();
+  if (start == startLine.position() && before.isValid() && EndOf(before) == LineEnd::Cr &&
+      raw.startsWith(u'\n')) {
+    SetEnd(before, LineEnd::CrLf);
+    raw.remove(0, 1);
+  }
+  // Likewise a CR that ends the new text and an LF that ended the line it goes into.
+  LineEnd after = EndOf(endLine);
+  const bool atLineEnd = end == endLine.position() + endLine.length() - 1;
+  if (atLineEnd && endLine.next().isValid() && after == LineEnd::Lf && raw.endsWith(u'\r')) {
+    after = LineEnd::CrLf;
+    raw.chop(1);
+  }
+  const SplitText split = SplitAtLineEnds(raw);
+  const WithoutUndo quiet(document);
+  cursor.setPosition(start);
+  cursor.setPosition(end, QTextCursor::KeepAnchor);
+  if (split.lines.isEmpty()) {
+    cursor.removeSelectedText();
+  } else {
+    cursor.insertText(split.lines);
+  }
+  MarkEnds(document->findBlock(start), split.ends, after);
+  if (split.lines.isEmpty()) JoinSplitPair(document, start);
+}
+
 }  // namespace
 
 PlainTextControl::PlainTextControl(QPlainTextEdit* edit)
@@ -151,7 +187,8 @@ void PlainTextControl::Flush() const {
   const bool caretAtEnd = !caret.hasSelection() && caret.atEnd();
   QTextCursor cursor(edit_->document());
   cursor.movePosition(QTextCursor::End);
-  const_cast<PlainTextControl*>(this)->Replace(cursor, text);
+  ReplaceRaw(edit_->document(), cursor, text);
+  extraValid_ = false;
   if (caretAtEnd) {
     // The caret has moved on with the new text: only the view still has to follow.
     QScrollBar* bar = edit_->verticalScrollBar();
@@ -169,7 +206,7 @@ void PlainTextControl::CaretToEnd() {
 }
 
 void PlainTextControl::ShowListing(const QString& text) const {
-  if (listing_ == nullptr) listing_ = new ListingView(edit_);
+  if (listing_ == nullptr) listing_ = std::make_unique<ListingView>(edit_);
   listing_->SetText(text);
   // The box itself holds nothing meanwhile and takes no typing.
   edit_->clear();
@@ -179,19 +216,18 @@ void PlainTextControl::ShowListing(const QString& text) const {
   listing_->raise();
 }
 
-void PlainTextControl::LeaveListing() const {
+void PlainTextControl::LeaveListing() {
   if (listing_ == nullptr) return;
-  delete listing_;
-  listing_ = nullptr;
+  listing_.reset();
   edit_->setReadOnly(readOnly_);
 }
 
-void PlainTextControl::EditableAgain() const {
+void PlainTextControl::EditableAgain() {
   Flush();
   if (listing_ == nullptr || readOnly_) return;
   const QString text = listing_->Text();
   LeaveListing();
-  const_cast<PlainTextControl*>(this)->SetText(text);
+  SetText(text);
 }
 
 bool PlainTextControl::IsReadOnly() const {
@@ -235,7 +271,8 @@ void PlainTextControl::InsertAtCaret(const QString& text) {
     return;
   }
   QTextCursor cursor = edit_->textCursor();
-  Replace(cursor, text);
+  ReplaceRaw(edit_->document(), cursor, text);
+  extraValid_ = false;
   edit_->setTextCursor(cursor);
 }
 
@@ -309,41 +346,6 @@ qsizetype PlainTextControl::RawPosition(int widget) const {
   if (listing_ != nullptr) return widget;
   const QTextBlock line = edit_->document()->findBlock(widget);
   return widget + ExtraBefore()[static_cast<std::size_t>(std::max(line.blockNumber(), 0))];
-}
-
-void PlainTextControl::Replace(QTextCursor& cursor, const QString& text) {
-  QTextDocument* document = edit_->document();
-  const int start = cursor.selectionStart();
-  const int end = cursor.selectionEnd();
-  const QTextBlock startLine = document->findBlock(start);
-  const QTextBlock endLine = document->findBlock(end);
-  QString raw = text;
-  // A CR that ended the line before and an LF that begins the new text are one CR LF.
-  const QTextBlock before = startLine.previous();
-  if (start == startLine.position() && before.isValid() && EndOf(before) == LineEnd::Cr &&
-      raw.startsWith(u'\n')) {
-    SetEnd(before, LineEnd::CrLf);
-    raw.remove(0, 1);
-  }
-  // Likewise a CR that ends the new text and an LF that ended the line it goes into.
-  LineEnd after = EndOf(endLine);
-  const bool atLineEnd = end == endLine.position() + endLine.length() - 1;
-  if (atLineEnd && endLine.next().isValid() && after == LineEnd::Lf && raw.endsWith(u'\r')) {
-    after = LineEnd::CrLf;
-    raw.chop(1);
-  }
-  const SplitText split = SplitAtLineEnds(raw);
-  const WithoutUndo quiet(document);
-  cursor.setPosition(start);
-  cursor.setPosition(end, QTextCursor::KeepAnchor);
-  if (split.lines.isEmpty()) {
-    cursor.removeSelectedText();
-  } else {
-    cursor.insertText(split.lines);
-  }
-  MarkEnds(document->findBlock(start), split.ends, after);
-  if (split.lines.isEmpty()) JoinSplitPair(document, start);
-  extraValid_ = false;
 }
 
 }  // namespace quorva

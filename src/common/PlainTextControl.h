@@ -18,7 +18,8 @@ namespace quorva {
 // from this control count raw characters, where a CR LF is two characters but one break in the
 // widget. Changes made through it are not the operator's edits and cannot be undone with Ctrl+Z.
 // A read-only text of more than a million characters (the hex listing of a large binary file)
-// is shown by a listing view over the box instead: the box would take seconds to lay it out.
+// is shown by a listing view over the box instead: the box would take seconds to lay it out. The
+// control goes before its box, as the listing view it owns is a child of the box.
 class PlainTextControl : public TextControl {
  public:
   explicit PlainTextControl(QPlainTextEdit* edit);
@@ -60,10 +61,6 @@ class PlainTextControl : public TextControl {
   qsizetype RawPosition(int widget) const;
 
  private:
-  // Replaces the cursor's selection with raw text, joining a CR left before it or an LF left
-  // after it with the new text, or with each other when nothing is put in its place, into one
-  // line break, as the raw text reads.
-  void Replace(QTextCursor& cursor, const QString& text);
   // Raw characters before each line of the widget beyond its widget position: one for every
   // CR LF above it. Worked out again after any change.
   const std::vector<qsizetype>& ExtraBefore() const;
@@ -76,12 +73,14 @@ class PlainTextControl : public TextControl {
   QString BoxText() const;
   // From the box to the listing view and back.
   void ShowListing(const QString& text) const;
-  void LeaveListing() const;
+  void LeaveListing();
   // A listing that has been made editable goes back into the box before it is edited.
-  void EditableAgain() const;
+  void EditableAgain();
 
   QPlainTextEdit* edit_;
-  mutable ListingView* listing_ = nullptr;  // a child of the box while it is shown
+  // A child of the box while it is shown. Reading the text hands the box what was appended
+  // meanwhile, which can turn a read-only box into a listing.
+  mutable std::unique_ptr<ListingView> listing_;
   bool readOnly_ = false;
   mutable QString pending_;
   mutable std::vector<qsizetype> extraBefore_;

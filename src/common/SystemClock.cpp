@@ -91,8 +91,8 @@ void SystemClock::Idle() {
     QThread::msleep(kIdleBlockMs);
     return;
   }
-  // Block for the next event, but never longer than a moment: the caller polls a condition
-  // (a port's queue, a flag) that no event announces.
+  // Block until the next event, as every condition a wait loop watches is announced by one (see
+  // kIdleBlockMs), but no longer than that bound: the time of day a wait may be for is not.
   if (!wake_) {
     wake_ = std::make_unique<QTimer>();
     wake_->setSingleShot(true);

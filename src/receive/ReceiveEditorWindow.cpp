@@ -173,12 +173,13 @@ void ReceiveEditorWindow::CreateToolbar() {
   auto* exitCaption = new QLabel(QStringLiteral("Exit"), strip);
   Place(exitCaption, "Label5", 360, 90, 600, 255);
   exitCaption->setFont(SansFont(8, false));
-  new PictureCaption(exit, exitCaption);
+  // Every press on a caption is one on its picture, the second of a double-click too.
+  new PictureCaption(exit, exitCaption, PictureCaption::SecondPress::kPress);
   auto* enqueueCaption = new QLabel(QStringLiteral("Enqueue"), strip);
   Place(enqueueCaption, "Label2", 7440, 90, 720, 255);
   enqueueCaption->setFont(SansFont(8, false));
   enqueueCaption->setToolTip(QStringLiteral("Copy to Transmit Buffer"));
-  new PictureCaption(enqueue, enqueueCaption);
+  new PictureCaption(enqueue, enqueueCaption, PictureCaption::SecondPress::kPress);
 
   connect(exit, &PictureBox::clicked, this, &ReceiveEditorWindow::exitRequested);
   connect(clear, &PictureBox::clicked, this, &ReceiveEditorWindow::clearRequested);

@@ -76,7 +76,6 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   TransmitSide& Transmitting() { return *transmitSide_; }
   ReceiveSide& Receiving() { return *receiveSide_; }
   MachineMenu* Menu() const { return menu_; }
-  // What each tick of the receive timer does (receiving and the port scan set it).
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

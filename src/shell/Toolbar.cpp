@@ -1,13 +1,12 @@
 #include "shell/Toolbar.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <memory>
 #include <utility>
 
 #include "common/CaptionFont.h"
 #include "common/LayoutUnits.h"
+#include "common/PictureCaption.h"
 #include "common/Pictures.h"
 
 namespace quorva {
@@ -25,43 +24,6 @@ constexpr int kSeparatorLightOffset = 10;
 // The system's inactive-caption grey, as the classic Windows scheme has it.
 const QColor kInactiveCaption(128, 128, 128);
 
-// Makes a caption part of its picture: a press or release on the caption is one on the picture,
-// so the pressed look follows the caption's button, and a release over the caption clicks it.
-class CaptionPress : public QObject {
- public:
-  CaptionPress(PictureBox* picture, QLabel* caption) : QObject(caption), picture_(picture) {
-    caption->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* caption = static_cast<QWidget*>(watched);
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        emit picture_->pressed(static_cast<QMouseEvent*>(event)->button());
-        return true;
-      case QEvent::MouseButtonDblClick:
-        // The second press of a double-click, as on the picture itself.
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-          emit picture_->doubleClicked();
-        }
-        return true;
-      case QEvent::MouseButtonRelease: {
-        auto* release = static_cast<QMouseEvent*>(event);
-        const QPoint at = release->position().toPoint();
-        emit picture_->released(release->button(), picture_->mapFrom(caption->parentWidget(),
-                                                                     caption->mapToParent(at)));
-        if (caption->rect().contains(at)) emit picture_->clicked(release->button());
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
- private:
-  PictureBox* picture_;
-};
 
 }  // namespace
 
@@ -90,8 +52,11 @@ Toolbar::Toolbar(QWidget* parent) : QFrame(parent) {
   // Kept in its place, hidden: the strip has room for one more command.
   AddPicture(6, QString(), {8400, 30, 270, 270})->hide();
 
-  // "Exit" is only a caption: the picture alone exits.
-  for (int number : {2, 4, 7, 3}) new CaptionPress(Picture(number), Caption(number));
+  // "Exit" is only a caption: the picture alone exits. A double-click on a caption is one on its
+  // picture, which runs the command once.
+  for (int number : {2, 4, 7, 3}) {
+    new PictureCaption(Picture(number), Caption(number), PictureCaption::SecondPress::kDoubleClick);
+  }
 
   AddCommand(0, &Toolbar::exitRequested);
   AddCommand(1, &Toolbar::editorRequested);

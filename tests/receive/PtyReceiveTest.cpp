@@ -8,23 +8,20 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <functional>
-#include <memory>
-
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
-#include "common/SystemClock.h"
 #include "receive/MemoryEditorView.h"
 #include "receive/Receiver.h"
-#include "serial/QtSerialComponent.h"
 #include "serial/ReceiveLimits.h"
 #include "support/CpuStarvation.h"
+#include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
-#include "support/SocatPair.h"
 #include "support/QtPrinters.h"
-#include "support/QuietPortFailureView.h"
+#include "support/SocatPair.h"
 #include "transmit/MemoryTransmitView.h"
 
 namespace quorva {
@@ -87,38 +84,26 @@ struct Outcome {
   bool overflowNoted = false;
 };
 Outcome ReceiveOn(const QString& device, qsizetype expected, const std::function<void()>& punch) {
-  const QByteArray saved = qgetenv("QUORVA_COM1");
-  qputenv("QUORVA_COM1", device.toLocal8Bit());
-
-  SystemClock clock;
-  ClockScope scope(clock);
-  QtSerialComponent port;
-  ApplyReceiveLimits(port);
-  MachineTable machines;
-  machines.SetMachineCount(1);
-  machines.Machine(1) = MachineRecord::NewMachine();
-  machines.Machine(1)[Field::MCCRLF] = "OFF";
-  machines.SetCurrentMachine(1);
-  testing_support::QuietPortFailureView failure;
-  PortControl control(port, machines, failure);
-  control.ConfigurePort();
-  EXPECT_TRUE(port.IsOpen()) << port.LastError().toStdString();
+  testing_support::MachineOnDevice rig(device);
+  ApplyReceiveLimits(rig.port);
+  rig.Machine()[Field::MCCRLF] = "OFF";
+  const bool open = rig.ConfigurePort();
+  EXPECT_TRUE(open) << rig.port.LastError().toStdString();
 
   testing_support::MemoryEditorView editor;
   testing_support::MemoryTransmitView transmit;
-  Receiver receiver(port, machines, control, editor, transmit);
+  Receiver receiver(rig.port, rig.machines, rig.control, editor, transmit);
   const auto started = std::chrono::steady_clock::now();
-  auto closer = clock.CreateTicker(20, [&] {
+  auto closer = rig.clock.CreateTicker(20, [&] {
     if (editor.text.text.size() >= expected || std::chrono::steady_clock::now() - started > 60s) {
       editor.Close();
     }
   });
   closer->SetEnabled(true);
-  if (port.IsOpen()) {
+  if (open) {
     punch();
     receiver.StartReceive();
   }
-  qputenv("QUORVA_COM1", saved);
   return {editor.text.text.toLatin1(), editor.overflowNote.visible};
 }
 
@@ -170,8 +155,9 @@ TEST(PtyReceive, AProgramThroughASocatPairWithXonXoffInTheLineDisciplineArrivesE
   const Outcome outcome = ReceiveOn(pair.Second(), program.size(), [&] {
     punching = std::thread([&] {
       for (qsizetype sent = 0; sent < program.size();) {
-        const ssize_t n = ::write(sender, program.constData() + sent,
-                                  static_cast<size_t>(std::min<qsizetype>(4096, program.size() - sent)));
+        const ssize_t n =
+            ::write(sender, program.constData() + sent,
+                    static_cast<size_t>(std::min<qsizetype>(4096, program.size() - sent)));
         if (n <= 0) break;
         sent += n;
       }

@@ -279,6 +279,21 @@ TEST_F(ReceiveWindowTest, ToolbarPicturesAndCaptionsGiveTheirCommands) {
   window.hide();
 }
 
+// In this window a double-click on a caption is two clicks on its picture, and the picture looks
+// pressed while the button is down the second time too.
+TEST_F(ReceiveWindowTest, ADoubleClickOnACaptionIsTwoClicksOnItsPicture) {
+  window.show();
+  QSignalSpy given(&window, &ReceiveEditorWindow::enqueueRequested);
+  QWidget* caption = Child("Label2");
+  QTest::mouseClick(caption, Qt::LeftButton);
+  QTest::mouseDClick(caption, Qt::LeftButton);
+  EXPECT_TRUE(Picture("bar(3)")->HasBorder());
+  QTest::mouseRelease(caption, Qt::LeftButton);
+  EXPECT_FALSE(Picture("bar(3)")->HasBorder());
+  EXPECT_EQ(given.count(), 2);
+  window.hide();
+}
+
 TEST_F(ReceiveWindowTest, OpensInTheFormOfAReceiveOrAScan) {
   for (const bool machine : {false, true}) {
     if (machine) SelectMachine();

@@ -3,36 +3,10 @@
 #include <QByteArray>
 
 #include "serial/PortNames.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 namespace quorva {
 namespace {
-
-// Sets or clears one environment variable for the length of a test.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name), old_(qgetenv(name)) {
-    hadValue_ = qEnvironmentVariableIsSet(name);
-    if (value == nullptr) {
-      qunsetenv(name);
-    } else {
-      qputenv(name, value);
-    }
-  }
-  ~ScopedVariable() {
-    if (hadValue_) {
-      qputenv(name_, old_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  QByteArray old_;
-  bool hadValue_ = false;
-};
 
 struct NameCase {
   int portIndex;
@@ -45,7 +19,7 @@ class DeviceNameForPortTest : public testing::TestWithParam<NameCase> {};
 TEST_P(DeviceNameForPortTest, MapsComNumbersToDevices) {
   const NameCase& c = GetParam();
   const QByteArray variable = "QUORVA_COM" + QByteArray::number(c.portIndex + 1);
-  ScopedVariable scoped(variable.constData(), c.variableValue);
+  const testing_support::ScopedEnvironmentVariable scoped(variable, c.variableValue);
   EXPECT_EQ(DeviceNameForPort(c.portIndex).toStdString(), c.expected);
 }
 

@@ -18,6 +18,7 @@
 #include "serial/QtSerialComponent.h"
 #include "support/PtyPeer.h"
 #include "support/PtyReader.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 namespace quorva {
 namespace {
@@ -58,12 +59,9 @@ class PtyLine : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(peer_.IsOpen()) << "no pseudo-terminal";
-    savedCom1_ = qgetenv("QUORVA_COM1");
-    qputenv("QUORVA_COM1", peer_.DeviceName().toLocal8Bit());
     port_.SetPortIndex(0);
     port_.SetRateCode(6);
   }
-  void TearDown() override { qputenv("QUORVA_COM1", savedCom1_); }
 
   void Open(int flowMode) {
     port_.SetFlowMode(flowMode);
@@ -75,8 +73,8 @@ class PtyLine : public testing::Test {
   qint64 HandedOver(const QByteArray& sent) { return sent.size() - port_.OutCount(); }
 
   PtyPeer peer_;
+  testing_support::ScopedEnvironmentVariable com1_{"QUORVA_COM1", peer_.DeviceName().toLocal8Bit()};
   QtSerialComponent port_;
-  QByteArray savedCom1_;
 };
 
 class PtyLineInEveryFlowMode : public PtyLine, public testing::WithParamInterface<int> {};
@@ -420,12 +418,10 @@ TEST_P(VanishedPort, ClosesTheComponentAndRaisesInTheSendersWait) {
 }
 
 TEST(QtSerialComponent, OpeningAMissingDeviceLeavesItClosedWithTheReason) {
-  const QByteArray saved = qgetenv("QUORVA_COM2");
-  qputenv("QUORVA_COM2", "/dev/quorva-no-such-port");
+  const testing_support::ScopedEnvironmentVariable com2("QUORVA_COM2", "/dev/quorva-no-such-port");
   QtSerialComponent port;
   port.SetPortIndex(1);
   port.SetOpen(true);
-  qputenv("QUORVA_COM2", saved);
 
   EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(port.LastError().contains("/dev/quorva-no-such-port"))

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "serial/PortDiagnosis.h"
 #include "serial/QtSerialComponent.h"
@@ -20,6 +21,7 @@
 #include "support/MainWindowHarness.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedDialogs.h"
 
 #ifndef Q_OS_WIN
@@ -31,16 +33,14 @@ namespace {
 
 class PortFailureTest : public testing::Test {
  protected:
-  void SetUp() override { qunsetenv("QUORVA_COM1"); }
   void TearDown() override {
     window.reset();
     QCoreApplication::processEvents();
-    qunsetenv("QUORVA_COM1");
   }
 
   // Starts the program with one machine on COM1, which stands for device, and selects it.
   void SelectMachineOn(const QString& device) {
-    qputenv("QUORVA_COM1", QFile::encodeName(device));
+    com1.emplace("QUORVA_COM1", QFile::encodeName(device));
     QFile ini(QDir(dir.path()).filePath(QStringLiteral("Quorva.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(MainWindowHarness::Sections({QStringLiteral("LATHE2")}));
@@ -62,6 +62,9 @@ class PortFailureTest : public testing::Test {
     return dialogs.shown.back().text;
   }
 
+  // COM1 is no device of this computer's unless a test maps it.
+  testing_support::ScopedEnvironmentVariable noCom1{"QUORVA_COM1", nullptr};
+  std::optional<testing_support::ScopedEnvironmentVariable> com1;
   QTemporaryDir dir;
   ScriptedDialogs dialogs;
   QtSerialComponent port;
@@ -131,7 +134,7 @@ TEST_F(PortFailureTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
   PtyPeer pair;
   ASSERT_TRUE(pair.IsOpen());
   ASSERT_EQ(::chmod(QFile::encodeName(pair.DeviceName()).constData(), 0660), 0);
-  qputenv("QUORVA_COM1", QFile::encodeName(pair.DeviceName()));
+  com1.emplace("QUORVA_COM1", QFile::encodeName(pair.DeviceName()));
   // The diagnosis runs as the operator would, as "nobody"; what it found comes back in its
   // explanation, which the child compares.
   EXPECT_TRUE(testing_support::RunUnprivileged([] {

@@ -132,6 +132,17 @@ TEST_F(ToolbarTest, ADoubleClickRequestsTheCommandOnce) {
   EXPECT_EQ(commands, QStringList({"Menu", "Clear", "Menu"})) << "the next click counts again";
 }
 
+// The second press of a double-click is no press of the picture: on the picture and on its caption
+// alike, the picture keeps its raised look while the button is down again.
+TEST_F(ToolbarTest, TheSecondPressOfADoubleClickLeavesThePictureRaised) {
+  for (const char* widget : {"bar(2)", "Label6"}) {
+    QTest::mouseClick(Named(widget), Qt::LeftButton);
+    QTest::mouseDClick(Named(widget), Qt::LeftButton);
+    EXPECT_FALSE(toolbar->Picture(2)->HasBorder()) << widget;
+    QTest::mouseRelease(Named(widget), Qt::LeftButton);
+  }
+}
+
 TEST_F(ToolbarTest, MenuOpensTheMachineMenuAtItsPlaceAndPressedAgainClosesIt) {
   // Wired as in the main window, which also refuses the command during a transfer.
   auto* menu = new MachineMenu(&window);

@@ -5,16 +5,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
-#include "common/SystemClock.h"
-#include "serial/QtSerialComponent.h"
+#include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
-#include "support/QuietPortFailureView.h"
-#include "support/RecordingDialogs.h"
+#include "support/WatchedSerialDriver.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/MemoryTransmitView.h"
 #include "transmit/TransferControl.h"
@@ -24,12 +24,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What may reach the machine after its Xoff has reached the component's driver. The component
+// hands a pseudo-terminal its queue in pieces of 32 bytes and reads its input before each piece
+// (a pseudo-terminal has no line rate to pace by and no output queue to watch), so at most the
+// piece it was handing over as the Xoff arrived follows it. What it had handed over before that
+// was already in the kernel's buffers and arrives whatever the component does.
+constexpr qint64 kPieceAfterXoff = 32;
+
 // A control on the master side that takes the program on a thread of its own, and holds the
-// line with an Xoff for half a second once it has some of it.
+// line with an Xoff for half a second once it has some of it. It notes how much the component
+// had handed over once the Xoff had reached its driver (seen waiting there, or read by it), and
+// how much of the program arrived beyond that by the end of the hold.
 class HoldingMachine {
  public:
-  HoldingMachine(PtyPeer& peer, qint64 holdAfter, qint64 expected)
-      : peer_(peer), holdAfter_(holdAfter), expected_(expected), thread_([this] { Run(); }) {}
+  HoldingMachine(PtyPeer& peer, const testing_support::WatchedSerialDriver& driver,
+                 qint64 holdAfter, qint64 expected)
+      : peer_(peer), driver_(driver), holdAfter_(holdAfter), expected_(expected) {
+    thread_ = std::thread([this] { Run(); });
+  }
   ~HoldingMachine() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
@@ -39,65 +51,72 @@ class HoldingMachine {
     if (thread_.joinable()) thread_.join();
     return received_;
   }
-  qint64 ArrivedWhileHeld() const { return arrivedWhileHeld_; }
+  // -1 until the Xoff had reached the component's driver.
+  qint64 HandedBeforeXoffArrived() const { return handedAtArrival_; }
+  // -1 until the hold has ended.
+  qint64 ArrivedBeyondThat() const { return overrun_; }
 
  private:
+  enum class Hold { kNotYet, kXoffUnderway, kHolding, kOver };
+
   void Run() {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    bool held = false;
+    Hold hold = Hold::kNotYet;
     std::chrono::steady_clock::time_point heldUntil;
-    qint64 atXoff = 0;
+    std::array<char, 4096> chunk{};
     while (!stop_ && received_.size() < expected_ && std::chrono::steady_clock::now() < deadline) {
-      if (!held && received_.size() >= holdAfter_) {
-        held = true;
-        atXoff = received_.size();
+      if (hold == Hold::kNotYet && received_.size() >= holdAfter_) {
+        hold = Hold::kXoffUnderway;
         peer_.Write(QByteArray(1, '\x13'));
         heldUntil = std::chrono::steady_clock::now() + 500ms;
       }
-      if (held && heldUntil.time_since_epoch().count() != 0 &&
-          std::chrono::steady_clock::now() >= heldUntil) {
-        arrivedWhileHeld_ = received_.size() - atXoff;
-        peer_.Write(QByteArray(1, '\x11'));
-        heldUntil = {};
+      if (hold == Hold::kXoffUnderway &&
+          (peer_.WaitingForComponent() > 0 || driver_.XoffsRead() > 0)) {
+        // Counted after the arrival was seen: never less than what had been handed over when it
+        // came, so a loaded machine can only make the overrun look smaller, not larger.
+        handedAtArrival_ = driver_.HandedOver();
+        hold = Hold::kHolding;
       }
+      if (hold == Hold::kHolding && std::chrono::steady_clock::now() >= heldUntil) {
+        overrun_ = received_.size() - handedAtArrival_;
+        peer_.Write(QByteArray(1, '\x11'));
+        hold = Hold::kOver;
+      }
+      // One read at a time, so that the hold begins close to its place in the program however
+      // fast the program comes; short looks while the Xoff is on its way, so that its arrival is
+      // seen soon after it comes.
       pollfd p{peer_.MasterHandle(), POLLIN, 0};
-      if (poll(&p, 1, 5) > 0) received_ += peer_.ReadAvailable();
+      if (poll(&p, 1, hold == Hold::kXoffUnderway ? 1 : 5) <= 0) continue;
+      const ssize_t got = ::read(peer_.MasterHandle(), chunk.data(), chunk.size());
+      if (got > 0) received_.append(chunk.data(), got);
     }
   }
 
   PtyPeer& peer_;
+  const testing_support::WatchedSerialDriver& driver_;
   qint64 holdAfter_;
   qint64 expected_;
   std::atomic<bool> stop_{false};
   QByteArray received_;
-  qint64 arrivedWhileHeld_ = -1;
+  std::atomic<qint64> handedAtArrival_{-1};
+  std::atomic<qint64> overrun_{-1};
   std::thread thread_;
 };
 
 TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   PtyPeer peer;
   ASSERT_TRUE(peer.IsOpen());
-  const QByteArray saved = qgetenv("QUORVA_COM1");
-  qputenv("QUORVA_COM1", peer.DeviceName().toLocal8Bit());
-
-  SystemClock clock;
-  ClockScope scope(clock);
-  QtSerialComponent port;
-  MachineTable machines;
-  machines.SetMachineCount(1);
-  machines.Machine(1) = MachineRecord::NewMachine();
-  machines.Machine(1)[Field::MCBLKTIC] = "Fast";
-  machines.Machine(1)[Field::MCDRATE] = "115200";
-  machines.SetCurrentMachine(1);
-  testing_support::QuietPortFailureView failure;
-  PortControl control(port, machines, failure);
-  control.ConfigurePort();
-  ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
+  auto watched = std::make_unique<testing_support::WatchedSerialDriver>();
+  const testing_support::WatchedSerialDriver& driver = *watched;
+  testing_support::MachineOnDevice rig(peer.DeviceName(), std::move(watched));
+  rig.Machine()[Field::MCBLKTIC] = "Fast";
+  rig.Machine()[Field::MCDRATE] = "115200";
+  ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
 
   testing_support::MemoryTransmitView view;
-  TransferControl transfer(port, view);
-  DiskSender disk(port, machines, control, view, transfer);
-  BlockTransmitter blocks(port, machines, control, view, transfer, disk);
+  TransferControl transfer(rig.port, view);
+  DiskSender disk(rig.port, rig.machines, rig.control, view, transfer);
+  BlockTransmitter blocks(rig.port, rig.machines, rig.control, view, transfer, disk);
   // Far more than a pseudo-terminal's buffers hold, so that much of it is still to be sent when
   // the machine holds the line.
   QString program;
@@ -107,17 +126,15 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   const QByteArray expected =
       QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0');
 
-  const qint64 holdAt = expected.size() / 4;
-  HoldingMachine machine(peer, holdAt, expected.size());
+  HoldingMachine machine(peer, driver, expected.size() / 4, expected.size());
   blocks.SendBuffer();
   const QByteArray received = machine.Received();
 
-  qputenv("QUORVA_COM1", saved);
   EXPECT_EQ(received, expected);
-  EXPECT_GE(machine.ArrivedWhileHeld(), 0) << "the hold ended before the program did";
-  // What was already on its way through the pseudo-terminal's buffers still arrives, but most of
-  // the program waited for the Xon.
-  EXPECT_LT(machine.ArrivedWhileHeld(), expected.size() - holdAt - 100'000) << "the sender held";
+  ASSERT_GE(machine.ArrivedBeyondThat(), 0) << "the program had all arrived before the hold ended";
+  EXPECT_LT(machine.HandedBeforeXoffArrived(), expected.size())
+      << "the Xoff came while the program was still being sent";
+  EXPECT_LE(machine.ArrivedBeyondThat(), kPieceAfterXoff) << "the sender held";
 }
 
 }  // namespace
