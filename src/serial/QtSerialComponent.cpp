@@ -35,8 +35,6 @@ constexpr qsizetype kCompactAfter = 4096;
 // does not read.
 constexpr qint64 kHardwareFlowReadAhead = 512;
 
-constexpr double kSecondsPerDay = 86'400;
-
 int DataBitsOf(int code) {
   return code == serial_code::kDataBits7 ? 7 : 8;
 }
@@ -66,7 +64,7 @@ QString Described(const LineSettings& settings, int flowMode) {
 QtSerialComponent::QtSerialComponent() : QtSerialComponent(std::make_unique<QtSerialDriver>()) {}
 
 QtSerialComponent::QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock& clock)
-    : driver_(std::move(driver)), clock_(clock), lastNow_(clock.Now()) {
+    : driver_(std::move(driver)), clock_(clock), steady_(clock.Now()) {
   driver_->SetEvents({
       .inputArrived = [this] { TakeInput(); },
       .roomForOutput = [this] { Pump(); },
@@ -424,11 +422,7 @@ void QtSerialComponent::LoseLine(const QString& reason) {
 }
 
 double QtSerialComponent::Elapsed() {
-  const double now = clock_.Now();
-  if (now + kSecondsPerDay / 2 < lastNow_) dayStart_ += kSecondsPerDay;  // midnight passed
-  lastNow_ = now;
-  elapsed_ = std::max(elapsed_, dayStart_ + now);
-  return elapsed_;
+  return steady_.At(clock_.Now());
 }
 
 }  // namespace quorva

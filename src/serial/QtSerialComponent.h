@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/Clock.h"
+#include "common/SteadySeconds.h"
 #include "serial/LinePacer.h"
 #include "serial/SerialComponent.h"
 #include "serial/SerialDriver.h"
@@ -105,9 +106,7 @@ class QtSerialComponent : public SerialComponent {
   bool virtualLine_ = false;  // a pseudo-terminal: no framing, no modem lines, no output queue
   bool lost_ = false;         // the device went away while open
 
-  double lastNow_ = 0;
-  double dayStart_ = 0;
-  double elapsed_ = 0;
+  SteadySeconds steady_;
 
   QByteArray outQueue_;
   qsizetype outHead_ = 0;  // bytes of outQueue_ already handed to the driver
