@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "common/LayoutUnits.h"
+#include "config/InfoWindow.h"
+#include "receive/ReceiveEditorWindow.h"
 #include "support/FileFaults.h"
 #include "support/MainWindowHarness.h"
 #include "support/QtPrinters.h"
@@ -95,6 +97,40 @@ TEST_F(MainWindowTest, ClosingRightAfterStartWritesTheLayoutAndEndsTheProgram) {
   EXPECT_EQ(programEnded, 1);
   EXPECT_EQ(ReadIni(), "[SCREEN]\r\nPAGEHEIGHT=6800\r\nDRAGBARYPOS=2000\r\nFONTSIZE=10\r\n\r\n");
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// What each window asks the window manager for: its buttons (the Motif hints follow the flags)
+// and, where its frame is fixed, one size only, which also keeps a maximise button away.
+TEST_F(MainWindowTest, EachWindowAsksForTheButtonsItHasAndNoOthers) {
+  MainWindow& main = Start();
+  InfoWindow info(QStringLiteral("text"), &main);
+  ReceiveEditorWindow editor(&main);
+  const struct {
+    const char* window;
+    QWidget* widget;
+    Qt::WindowFlags wanted;
+    Qt::WindowFlags unwanted;
+    bool fixedSize;
+  } windows[] = {
+      {"main window", &main,
+       Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+       Qt::WindowMaximizeButtonHint, false},
+      {"Info", &info, Qt::WindowTitleHint,
+       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+           Qt::WindowSystemMenuHint,
+       true},
+      {"Editor", &editor, Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
+       Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint, true},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.window);
+    const Qt::WindowFlags flags = w.widget->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "the window's own choice of buttons";
+    EXPECT_EQ(flags & w.wanted, w.wanted);
+    EXPECT_EQ(flags & w.unwanted, Qt::WindowFlags());
+    EXPECT_EQ(w.widget->minimumWidth(), w.widget->maximumWidth()) << "the width is fixed";
+    EXPECT_EQ(w.widget->minimumHeight() == w.widget->maximumHeight(), w.fixedSize);
+  }
 }
 
 // No maximise button: a maximise that a window manager offers anyway is undone.
