@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The main window as a real X server and openbox see it: the hints it sets for its buttons
+# (no maximise), its fixed width, and its type. Usage: window-hints.sh PATH-TO-QUORVA
+# Exits 77 (skipped) when the X tools are not installed.
+set -euo pipefail
+quorva=$1
+for tool in Xvfb openbox xprop xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits until a command succeeds, for at most 30 s.
+wait_for() {
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "gave up waiting for: $*"
+  return 1
+}
+
+display=
+for n in $(seq 90 140); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { display=:$n; break; }
+done
+[[ -n "$display" ]] || { echo "no free display number"; exit 1; }
+export DISPLAY=$display
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for xdpyinfo
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+# In a folder of its own, so that its settings file goes there.
+cp "$quorva" "$work/quorva"
+(cd "$work" && QT_QPA_PLATFORM=xcb exec ./quorva >"$work/quorva.log" 2>&1) &
+program=$!
+pids+=($program)
+
+# The main window once openbox manages it: listed on the root and its actions set.
+main_window() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+    if xprop -id "$id" _NET_WM_PID | grep -q "= $program\$" &&
+      xprop -id "$id" WM_NAME | grep -q '"Quorva"' &&
+      xprop -id "$id" _NET_WM_ALLOWED_ACTIONS | grep -q ACTION; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+wait_for main_window || { cat "$work/quorva.log"; exit 1; }
+window=$(main_window)
+
+failed=0
+check() {  # check DESCRIPTION CONDITION...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+}
+
+# _MOTIF_WM_HINTS: flags, functions, decorations, ... (Motif's bit numbers).
+read -r flags functions decorations _ < <(xprop -id "$window" _MOTIF_WM_HINTS |
+  sed 's/.*= //; s/,/ /g')
+echo "motif hints: flags $flags functions $functions decorations $decorations"
+check "asks for its functions and decorations" test $((flags & 0x3)) -eq 3
+check "no maximise function" test $((functions & 0x10)) -eq 0
+check "no maximise button" test $((decorations & 0x40)) -eq 0
+check "a minimise button" test $((decorations & 0x20)) -ne 0
+check "may be closed" test $((functions & 0x20)) -ne 0
+
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+min_width=$(sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p' <<<"$hints")
+max_width=$(sed -n 's/.*maximum size: \([0-9]*\) by.*/\1/p' <<<"$hints")
+check "a fixed width ($min_width = $max_width)" test -n "$min_width" -a "$min_width" = "$max_width"
+check "a normal window" sh -c "xprop -id $window _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NORMAL"
+exit $failed
