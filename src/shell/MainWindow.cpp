@@ -10,6 +10,7 @@
 #include "common/LayoutUnits.h"
 #include "config/SetupDialog.h"
 #include "serial/PortDiagnosis.h"
+#include "shell/CloseRequestFilter.h"
 #include "serial/ReceiveLimits.h"
 
 namespace quorva {
@@ -194,6 +195,8 @@ void MainWindow::ShowCentred() {
     move(available.center() - QPoint(width() / 2, (height() + frameHeight_) / 2));
   }
   show();
+  // The close box ends the program even while a modal window is open.
+  if (!closeRequests_) closeRequests_ = CloseRequestFilter::InstallFor(this, [this] { close(); });
 }
 
 void MainWindow::ResizePane(int dy) {

@@ -23,6 +23,7 @@
 #include "portscan/ScanSide.h"
 #include "receive/ReceiveSide.h"
 #include "serial/PortControl.h"
+#include "shell/CloseRequestFilter.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarRules.h"
 #include "transmit/TransmitPane.h"
@@ -130,6 +131,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   std::unique_ptr<ScanSide> scanSide_;
   std::unique_ptr<ProgramOpener> opener_;
   std::unique_ptr<MachineMenuCommands> menuCommands_;
+  std::unique_ptr<CloseRequestFilter> closeRequests_;
   MachineMenu* menu_ = nullptr;
 };
 

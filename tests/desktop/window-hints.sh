@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main window as a real X server and openbox see it: the hints it sets for its buttons
-# (no maximise), its fixed width, and its type. Usage: window-hints.sh PATH-TO-QUORVA
+# (no maximise), its fixed width and its type; and its close box, which ends the program even
+# while a modal window (the receive editor) is open. Usage: window-hints.sh PATH-TO-QUORVA
 # Exits 77 (skipped) when the X tools are not installed.
 set -euo pipefail
 quorva=$1
-for tool in Xvfb openbox xprop xdpyinfo; do
+for tool in Xvfb openbox xprop xdpyinfo xdotool wmctrl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -82,4 +83,25 @@ min_width=$(sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p' <<<"$hints")
 max_width=$(sed -n 's/.*maximum size: \([0-9]*\) by.*/\1/p' <<<"$hints")
 check "a fixed width ($min_width = $max_width)" test -n "$min_width" -a "$min_width" = "$max_width"
 check "a normal window" sh -c "xprop -id $window _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NORMAL"
+
+# The toolbar's editor picture opens the receive editor, a modal window.
+editor_window() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+    xprop -id "$id" _NET_WM_PID | grep -q "= $program\$" &&
+      xprop -id "$id" WM_NAME | grep -q '"Editor"' && return 0
+  done
+  return 1
+}
+open_editor() {
+  xdotool mousemove --window "$window" 68 14 click 1
+  for _ in $(seq 20); do editor_window && return 0; sleep 0.1; done
+  return 1
+}
+wait_for open_editor
+# The main window's close box, as the window manager passes it on.
+wmctrl -i -c "$window"
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+check "the close box ends the program while the editor is open" wait_for program_ended
+check "and the settings were saved" test -s "$work/Quorva.ini"
 exit $failed
