@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "common/LayoutUnits.h"
+#include "common/StayRestored.h"
 
 namespace quorva {
 
@@ -15,6 +16,7 @@ InfoWindow::InfoWindow(const QString& text, QWidget* parent)
   setWindowTitle(QStringLiteral("Info"));
   setModal(true);
   setFixedSize(UnitsToPixels(5895), UnitsToPixels(6195));
+  new StayRestored(this);
 
   auto* white = new QFrame(this);
   white->setGeometry(UnitsToPixels(0, 0, 5895, 5775));

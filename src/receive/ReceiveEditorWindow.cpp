@@ -10,6 +10,7 @@
 #include "common/LayoutUnits.h"
 #include "common/PictureCaption.h"
 #include "common/Pictures.h"
+#include "common/StayRestored.h"
 #include "receive/ReceiveEditor.h"
 
 namespace quorva {
@@ -131,6 +132,7 @@ ReceiveEditorWindow::ReceiveEditorWindow(QWidget* parent)
   setWindowTitle(QStringLiteral("Editor"));
   setModal(true);
   setFixedSize(UnitsToPixels(kWidth), UnitsToPixels(kHeight));
+  new StayRestored(this);
 
   // Back to front: the notes and the auto-scan panel lie over the text and the picture panel.
   CreateToolbar();

@@ -133,6 +133,21 @@ TEST_F(MainWindowTest, EachWindowAsksForTheButtonsItHasAndNoOthers) {
   }
 }
 
+// A modal window with no minimise button stays on the screen when a window manager minimises it
+// anyway: minimised, it would leave a main window that takes no input.
+TEST_F(MainWindowTest, TheModalWindowsUndoAMinimise) {
+  MainWindow& main = Start();
+  InfoWindow info(QStringLiteral("text"), &main);
+  ReceiveEditorWindow editor(&main);
+  for (QWidget* window : {static_cast<QWidget*>(&info), static_cast<QWidget*>(&editor)}) {
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    window->show();
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(!window->isMinimized());
+    window->hide();
+  }
+}
+
 // No maximise button: a maximise that a window manager offers anyway is undone.
 TEST_F(MainWindowTest, AMaximiseIsUndone) {
   MainWindow& w = Start();
