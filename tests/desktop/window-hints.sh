@@ -18,9 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until a command succeeds, for at most 30 s.
+# Waits until a command succeeds, for at most 60 s.
 wait_for() {
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for _ in $(seq 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   echo "gave up waiting for: $*"
   return 1
 }
@@ -32,12 +32,22 @@ done
 [[ -n "$display" ]] || { echo "no free display number"; exit 1; }
 export DISPLAY=$display
 
+# The X server and the window manager are the bench, not what is tested: when either does not
+# come up (a machine too busy, a display in use), the test is skipped with their logs.
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for xdpyinfo
-openbox >"$work/openbox.log" 2>&1 &
+if ! wait_for xdpyinfo; then
+  cat "$work/xvfb.log"
+  echo "skipped: Xvfb did not start"
+  exit 77
+fi
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+if ! wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+  cat "$work/openbox.log"
+  echo "skipped: openbox did not start"
+  exit 77
+fi
 
 # In a folder of its own, so that its settings file goes there.
 cp "$quorva" "$work/quorva"
