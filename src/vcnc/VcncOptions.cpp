@@ -74,8 +74,9 @@ QString HelpText() {
       "\n"
       "A key is any key typed in its terminal, or a line on its standard input.\n"
       "For each program received it prints one line: its file, bytes, lines, duration,\n"
-      "overruns (bytes a real control of this buffer would have lost because the sender\n"
-      "went on after Xoff) and the leader and trailer it recognised. Ctrl+C ends it;\n"
+      "holds (the Xoffs it sent), overruns (bytes a real control with this buffer\n"
+      "would have lost because the sender went on after the Xoff; they are kept in\n"
+      "the file) and the leader and trailer it recognised. Ctrl+C ends it;\n"
       "a program being received is saved first.\n"
       "\n"
       "Exit status: 0 when it ended normally, 1 when the pseudo-terminal or a file\n"
@@ -188,6 +189,10 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       if (!s) return bad(QStringLiteral("0.1 to 86400 seconds"));
       options.repeatSeconds = *s;
     }
+  }
+  if (!options.punchFile.isEmpty() && options.startSignal != StartSignal::kNone) {
+    return Mistake(QStringLiteral(
+        "--start-signal is for a receiving control (Quorva waiting to send); not with --punch"));
   }
   if (options.repeatSeconds > 0 && options.startSignal == StartSignal::kNone) {
     return Mistake(QStringLiteral("--repeat needs --start-signal"));

@@ -1,0 +1,397 @@
+#include "vcnc/VirtualControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/FileWriter.h"
+#include "serial/XonXoffInput.h"
+#include "vcnc/ProgramFile.h"
+
+namespace quorva::vcnc {
+
+namespace {
+
+constexpr char kXon = 17;
+constexpr char kDc2 = 18;
+constexpr char kXoff = 19;
+// How often a busy control looks at its buffer and its punch: often enough that an Xon or the
+// next few characters of a punch come in good time, rarely enough to cost nothing.
+constexpr int kTickMs = 10;
+// How often it looks whether Quorva has opened the port.
+constexpr int kPeerLookMs = 50;
+
+QString FramingText(const VcncOptions& o) {
+  const char parity = o.parityCode == 1 ? 'E' : o.parityCode == 2 ? 'O' : 'N';
+  return QStringLiteral("%1 %2%3%4").arg(o.bitsPerSecond).arg(o.dataBits).arg(QLatin1Char(parity)).arg(o.stopBits);
+}
+
+QString Seconds(double s) { return QString::number(s, 'f', 1) + QStringLiteral(" s"); }
+
+}  // namespace
+
+VirtualControl::VirtualControl(VcncOptions options, Output output)
+    : options_(std::move(options)), output_(std::move(output)),
+      bytesPerSecond_(static_cast<double>(options_.bitsPerSecond) / FrameBits(options_)) {
+  clock_.start();
+  peerTimer_.setInterval(kPeerLookMs);
+  connect(&peerTimer_, &QTimer::timeout, this, [this] { CheckPeer(); });
+  tickTimer_.setInterval(kTickMs);
+  connect(&tickTimer_, &QTimer::timeout, this, [this] { OnTick(); });
+  connect(&repeatTimer_, &QTimer::timeout, this, [this] { SendStartSignal(false); });
+  buffer_ = std::make_unique<ControlBuffer>(
+      options_.bufferBytes, bytesPerSecond_,
+      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+}
+
+VirtualControl::~VirtualControl() { RemoveLink(); }
+
+double VirtualControl::Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+
+bool VirtualControl::Start() {
+  if (!pty_.Open(options_.bitsPerSecond)) {
+    output_.error(pty_.ErrorText());
+    return false;
+  }
+  if (!options_.link.isEmpty()) {
+    const QFileInfo link(options_.link);
+    if (link.exists() && !link.isSymLink()) {
+      output_.error(QStringLiteral("%1 exists and is not a symlink: it is left as it is.").arg(options_.link));
+      return false;
+    }
+    // A new link beside the old one, renamed over it: a stale link from an earlier run goes.
+    const QByteArray target = QFile::encodeName(pty_.SlaveName());
+    const QByteArray path = QFile::encodeName(link.absoluteFilePath());
+    const QByteArray temporary = path + ".new";
+    ::unlink(temporary.constData());
+    if (::symlink(target.constData(), temporary.constData()) != 0 ||
+        ::rename(temporary.constData(), path.constData()) != 0) {
+      output_.error(QStringLiteral("cannot make the link %1: %2")
+                        .arg(options_.link, QString::fromLocal8Bit(std::strerror(errno))));
+      ::unlink(temporary.constData());
+      return false;
+    }
+    linked_ = true;
+  }
+
+  readable_ = std::make_unique<QSocketNotifier>(pty_.Handle(), QSocketNotifier::Read);
+  readable_->setEnabled(false);
+  connect(readable_.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
+  writable_ = std::make_unique<QSocketNotifier>(pty_.Handle(), QSocketNotifier::Write);
+  writable_->setEnabled(false);
+  connect(writable_.get(), &QSocketNotifier::activated, this, [this] {
+    writable_->setEnabled(false);
+    Pump();
+    if (Punching()) PumpPunch(Now());
+  });
+  peerTimer_.start();
+
+  output_.line(MappingLine());
+  const QString pacing = options_.rts ? QStringLiteral("holding by RTS/CTS")
+                                      : QStringLiteral("holding by Xon/Xoff");
+  if (!options_.punchFile.isEmpty()) {
+    output_.line(QStringLiteral("Punching control at %1, %2: press a key to punch %3.")
+                     .arg(FramingText(options_), options_.rts ? QStringLiteral("obeying RTS")
+                                                              : QStringLiteral("obeying Xon/Xoff"),
+                          options_.punchFile));
+  } else {
+    output_.line(QStringLiteral("Receiving control at %1, %2-byte buffer, %3; programs go to %4.")
+                     .arg(FramingText(options_))
+                     .arg(options_.bufferBytes)
+                     .arg(pacing, QDir(options_.outFolder).absolutePath()));
+    if (options_.startSignal != StartSignal::kNone) {
+      const QString signal = options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon")
+                                                                       : QStringLiteral("DC2");
+      output_.line(options_.repeatSeconds > 0
+                       ? QStringLiteral("Start signal %1 on a key and every %2 s while the port is open.")
+                             .arg(signal)
+                             .arg(options_.repeatSeconds)
+                       : QStringLiteral("Start signal %1 on a key.").arg(signal));
+      if (options_.repeatSeconds > 0) {
+        repeatTimer_.start(static_cast<int>(options_.repeatSeconds * 1000));
+      }
+    }
+  }
+  output_.line(QStringLiteral("Ctrl+C ends."));
+  return true;
+}
+
+QString VirtualControl::MappingLine() const {
+  const QString device = linked_ ? QFileInfo(options_.link).absoluteFilePath() : pty_.SlaveName();
+  return QStringLiteral("QUORVA_COM%1=%2").arg(options_.comNumber).arg(device);
+}
+
+void VirtualControl::CheckPeer() {
+  if (!pty_.PeerPresent()) return;
+  peer_ = true;
+  peerTimer_.stop();
+  readable_->setEnabled(true);
+  output_.line(QStringLiteral("The port was opened."));
+}
+
+void VirtualControl::PeerGone() {
+  peer_ = false;
+  readable_->setEnabled(false);
+  writable_->setEnabled(false);
+  controls_.clear();
+  if (!program_.isEmpty()) EndProgram();
+  if (Punching()) {
+    output_.line(QStringLiteral("Punch stopped: the port was closed after %1 of %2 bytes.")
+                     .arg(punchPos_)
+                     .arg(punchData_.size()));
+    punchData_.clear();
+    punchPos_ = 0;
+  }
+  buffer_ = std::make_unique<ControlBuffer>(
+      options_.bufferBytes, bytesPerSecond_,
+      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+  tickTimer_.stop();
+  output_.line(QStringLiteral("The port was closed."));
+  peerTimer_.start();
+}
+
+void VirtualControl::OnReadable() {
+  const double now = Now();
+  QByteArray got;
+  PseudoTerminal::ReadResult result = PseudoTerminal::ReadResult::kNothing;
+  if (!options_.punchFile.isEmpty()) {
+    // A punching control listens only for Quorva's Xoff and Xon.
+    do {
+      result = pty_.Read(got, 1 << 16);
+    } while (result == PseudoTerminal::ReadResult::kData);
+    QByteArray others;
+    heldByXoff_ = TakeXonXoff(got, kXon, kXoff, heldByXoff_, others);
+    if (!heldByXoff_ && Punching()) PumpPunch(now);
+  } else {
+    // Everything waiting is taken before the buffer decides on an Xoff, so that nothing the sender
+    // sent before it counts as sent after it.
+    qint64 room = buffer_->Room(now);
+    while (room > got.size()) {
+      result = pty_.Read(got, room - got.size());
+      if (result != PseudoTerminal::ReadResult::kData) break;
+    }
+    if (!got.isEmpty()) Received(got, now);
+    if (options_.rts && result == PseudoTerminal::ReadResult::kData) {
+      // The buffer is full: bytes stay in the pseudo-terminal, which holds the sender, until the
+      // tick finds room again.
+      readable_->setEnabled(false);
+      EnsureTicking();
+    }
+  }
+  if (result == PseudoTerminal::ReadResult::kFailed) {
+    output_.error(pty_.ErrorText());
+    exitStatus_ = 1;
+  }
+  if (result == PseudoTerminal::ReadResult::kPeerGone) PeerGone();
+}
+
+void VirtualControl::Received(const QByteArray& bytes, double now) {
+  if (program_.isEmpty()) {
+    began_ = QDateTime::currentDateTime();
+    firstByteAt_ = now;
+  }
+  program_ += bytes;
+  lastByteAt_ = now;
+  quietSince_ = now;
+  if (buffer_->Took(bytes.size(), now) == ControlBuffer::Signal::kXoff) SendControl(kXoff);
+  EnsureTicking();
+}
+
+void VirtualControl::EnsureTicking() {
+  if (!tickTimer_.isActive()) tickTimer_.start();
+}
+
+void VirtualControl::OnTick() {
+  const double now = Now();
+  if (buffer_->Tick(now) == ControlBuffer::Signal::kXon) {
+    SendControl(kXon);
+    quietSince_ = now;
+  }
+  if (peer_ && !readable_->isEnabled() && buffer_->Room(now) > 0) {
+    readable_->setEnabled(true);
+    OnReadable();
+    if (!peer_) return;
+  }
+  // A control holding the sender expects the quiet: the program goes on after its Xon.
+  if (!program_.isEmpty() && readable_->isEnabled() && !buffer_->Holding() &&
+      now - quietSince_ >= options_.gapSeconds) {
+    EndProgram();
+  }
+  if (Punching()) PumpPunch(now);
+  if (program_.isEmpty() && !buffer_->Holding() && readable_->isEnabled() && !Punching()) {
+    tickTimer_.stop();
+  }
+}
+
+void VirtualControl::EndProgram() {
+  const Unframed unframed = Unframe(program_);
+  const qint64 overruns = buffer_->Overruns();
+  const int holds = buffer_->Holds();
+  buffer_->ResetCounts();
+  const double duration = lastByteAt_ - firstByteAt_;
+  const qsizetype received = program_.size();
+  program_.clear();
+  if (unframed.program.isEmpty()) {
+    output_.line(QStringLiteral("Received %1 bytes of leader and trailer only: nothing saved.")
+                     .arg(received));
+    return;
+  }
+  const QString path = FreePathIn(options_.outFolder, FileNameFor(unframed.program, began_));
+  if (const auto failure = WriteWholeFile(path, unframed.program)) {
+    output_.error(QStringLiteral("a program of %1 bytes could not be saved as %2: %3")
+                      .arg(unframed.program.size())
+                      .arg(path, *failure));
+    exitStatus_ = 1;
+    return;
+  }
+  output_.line(
+      QStringLiteral("Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8")
+          .arg(QFileInfo(path).fileName())
+          .arg(unframed.program.size())
+          .arg(LineCount(unframed.program))
+          .arg(Seconds(duration))
+          .arg(holds)
+          .arg(overruns)
+          .arg(unframed.leader, unframed.trailer));
+}
+
+void VirtualControl::SendControl(char c) {
+  if (!peer_) return;
+  controls_.append(c);
+  Pump();
+}
+
+void VirtualControl::Pump() {
+  while (!controls_.isEmpty()) {
+    const qint64 put = pty_.Write(controls_.constData(), controls_.size());
+    if (put < 0) {
+      output_.error(pty_.ErrorText());
+      controls_.clear();
+      return;
+    }
+    if (put == 0) {
+      writable_->setEnabled(true);
+      return;
+    }
+    controls_.remove(0, put);
+  }
+}
+
+void VirtualControl::SendStartSignal(bool tell) {
+  if (!peer_) {
+    if (tell) output_.line(QStringLiteral("Nobody has the port open: no start signal sent."));
+    return;
+  }
+  SendControl(options_.startSignal == StartSignal::kXon ? kXon : kDc2);
+  if (tell) output_.line(QStringLiteral("Start signal sent."));
+}
+
+void VirtualControl::Key() {
+  if (!options_.punchFile.isEmpty()) {
+    StartPunch();
+  } else if (options_.startSignal != StartSignal::kNone) {
+    SendStartSignal(true);
+  } else {
+    output_.line(QStringLiteral("A key does nothing here: start with --punch FILE or --start-signal."));
+  }
+}
+
+void VirtualControl::StartPunch() {
+  if (Punching()) {
+    output_.line(QStringLiteral("Still punching."));
+    return;
+  }
+  if (!peer_) {
+    output_.line(QStringLiteral("Nobody has the port open: start the receive in Quorva first."));
+    return;
+  }
+  QFile file(options_.punchFile);
+  if (!file.open(QIODevice::ReadOnly)) {
+    output_.error(QStringLiteral("cannot read %1: %2").arg(options_.punchFile, file.errorString()));
+    return;
+  }
+  const QByteArray text = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    output_.error(QStringLiteral("cannot read %1: %2").arg(options_.punchFile, file.errorString()));
+    return;
+  }
+  const QByteArray nuls(options_.leaderNuls, '\0');
+  punchData_ = nuls + text + nuls;
+  punchPos_ = 0;
+  const double now = Now();
+  punchBudget_ = 0;
+  punchLastAt_ = now;
+  punchStartedAt_ = now;
+  output_.line(QStringLiteral("Punching %1: %2 bytes.").arg(options_.punchFile).arg(text.size()));
+  EnsureTicking();
+  PumpPunch(now);
+}
+
+void VirtualControl::PumpPunch(double now) {
+  // The line sends one character per character time; a control held by Xoff saves up none.
+  const bool held = heldByXoff_ && !options_.rts;
+  punchBudget_ = held ? 0 : std::min(punchBudget_ + (now - punchLastAt_) * bytesPerSecond_,
+                                     bytesPerSecond_ * kTickMs * 2 / 1000 + 1);
+  punchLastAt_ = now;
+  const qint64 due = std::min<qint64>(static_cast<qint64>(punchBudget_), punchData_.size() - punchPos_);
+  if (due <= 0) return;
+  const qint64 put = pty_.Write(punchData_.constData() + punchPos_, due);
+  if (put < 0) {
+    output_.error(pty_.ErrorText());
+    punchData_.clear();
+    punchPos_ = 0;
+    return;
+  }
+  punchPos_ += put;
+  punchBudget_ -= static_cast<double>(put);
+  // Quorva takes nothing: its RTS is down, or it is slow to read. The rest waits.
+  if (put < due) writable_->setEnabled(true);
+  if (!Punching()) {
+    const qsizetype body = punchData_.size() - 2 * options_.leaderNuls;
+    output_.line(QStringLiteral("Punched %1: %2 bytes, %3 lines, %4.")
+                     .arg(options_.punchFile)
+                     .arg(body)
+                     .arg(LineCount(punchData_.mid(options_.leaderNuls, body)))
+                     .arg(Seconds(now - punchStartedAt_)));
+    punchData_.clear();
+    punchPos_ = 0;
+  }
+}
+
+int VirtualControl::Finish() {
+  peerTimer_.stop();
+  tickTimer_.stop();
+  repeatTimer_.stop();
+  if (readable_ && options_.punchFile.isEmpty()) {
+    // What Quorva sent before the end is the program's, buffer or no buffer.
+    QByteArray rest;
+    while (pty_.Handle() >= 0 && pty_.Read(rest, 1 << 16) == PseudoTerminal::ReadResult::kData) {
+    }
+    if (!rest.isEmpty()) Received(rest, Now());
+  }
+  if (!program_.isEmpty()) EndProgram();
+  if (Punching()) {
+    output_.line(QStringLiteral("Punch stopped after %1 of %2 bytes.").arg(punchPos_).arg(punchData_.size()));
+  }
+  tickTimer_.stop();
+  readable_.reset();
+  writable_.reset();
+  RemoveLink();
+  pty_.Close();
+  return exitStatus_;
+}
+
+void VirtualControl::RemoveLink() {
+  if (!linked_) return;
+  linked_ = false;
+  // Only the link this control made: another run may have taken the path since.
+  const QString target = QFileInfo(options_.link).symLinkTarget();
+  if (target == pty_.SlaveName()) QFile::remove(options_.link);
+}
+
+}  // namespace quorva::vcnc

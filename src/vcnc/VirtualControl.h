@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "vcnc/ControlBuffer.h"
+#include "vcnc/PseudoTerminal.h"
+#include "vcnc/VcncOptions.h"
+
+namespace quorva::vcnc {
+
+// A machine tool's control on a pseudo-terminal. As a receiving control it takes what Quorva
+// sends through its buffer (ControlBuffer), holds Quorva when the buffer fills, and saves each
+// program when the line has been quiet for the gap or Quorva closes the port. As a punching
+// control (--punch) it sends a file at the line rate when a key is pressed, stopping on Quorva's
+// Xoff until its Xon, or while Quorva takes nothing (its RTS dropped).
+class VirtualControl : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Output {
+    std::function<void(const QString&)> line;   // what it has done, for the operator
+    std::function<void(const QString&)> error;  // what went wrong
+  };
+
+  VirtualControl(VcncOptions options, Output output);
+  ~VirtualControl() override;
+
+  // Opens the pseudo-terminal and makes the link; false (the error told) when it cannot.
+  bool Start();
+  // The line that maps Quorva's COM port to it, e.g. "QUORVA_COM1=/dev/pts/7".
+  QString MappingLine() const;
+  // A key was pressed: the punch or the start signal.
+  void Key();
+  // Ends it: takes what has arrived, saves the program being received, removes the link.
+  // Returns the exit status: 1 when a program could not be saved, else 0.
+  int Finish();
+
+ private:
+  double Now() const;
+  void CheckPeer();
+  void PeerGone();
+  void OnReadable();
+  void Received(const QByteArray& bytes, double now);
+  void OnTick();
+  void EnsureTicking();
+  void EndProgram();
+  void SendControl(char c);
+  void Pump();
+  void SendStartSignal(bool tell);
+  void StartPunch();
+  void PumpPunch(double now);
+  bool Punching() const { return punchPos_ < punchData_.size(); }
+  void RemoveLink();
+
+  VcncOptions options_;
+  Output output_;
+  double bytesPerSecond_;
+  PseudoTerminal pty_;
+  std::unique_ptr<QSocketNotifier> readable_;
+  std::unique_ptr<QSocketNotifier> writable_;
+  QTimer peerTimer_;
+  QTimer tickTimer_;
+  QTimer repeatTimer_;
+  QElapsedTimer clock_;
+  bool peer_ = false;
+  bool linked_ = false;
+  int exitStatus_ = 0;
+
+  // Receiving.
+  std::unique_ptr<ControlBuffer> buffer_;
+  QByteArray program_;
+  QDateTime began_;
+  double firstByteAt_ = 0;
+  double lastByteAt_ = 0;
+  // The last byte, or the Xon after a hold: the gap that ends a program counts from here.
+  double quietSince_ = 0;
+
+  // Sending: the control characters first, then the punch at the line rate.
+  QByteArray controls_;
+  QByteArray punchData_;
+  qsizetype punchPos_ = 0;
+  double punchBudget_ = 0;
+  double punchLastAt_ = 0;
+  double punchStartedAt_ = 0;
+  bool heldByXoff_ = false;
+};
+
+}  // namespace quorva::vcnc

@@ -1,0 +1,240 @@
+// quorva-vcnc as a user runs it, on its pseudo-terminal, with the program's own serial component,
+// block transmitter and receive path on the other side.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "receive/MemoryEditorView.h"
+#include "receive/Receiver.h"
+#include "serial/ReceiveLimits.h"
+#include "support/CpuStarvation.h"
+#include "support/MachineOnDevice.h"
+#include "support/QtPrinters.h"
+#include "transmit/BlockTransmitter.h"
+#include "transmit/MemoryTransmitView.h"
+#include "transmit/TransferControl.h"
+
+namespace quorva {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The virtual control, started with its options; it has printed the line that maps COM1 to it.
+class VirtualCncProcess {
+ public:
+  explicit VirtualCncProcess(QStringList options) {
+    process_.setProgram(QStringLiteral(QUORVA_VCNC_PATH));
+    process_.setArguments(options);
+    process_.start();
+    const QString mapping = WaitForLine(QStringLiteral("QUORVA_COM1="));
+    device_ = mapping.mid(mapping.indexOf(QLatin1Char('=')) + 1);
+  }
+  ~VirtualCncProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  QString Device() const { return device_; }
+  // The first line of its output from here on that starts with prefix; empty after 60 s.
+  QString WaitForLine(const QString& prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      if (const QString line = NextLine(prefix); !line.isEmpty()) return line;
+      if (std::chrono::steady_clock::now() > deadline || process_.state() == QProcess::NotRunning) {
+        return {};
+      }
+      process_.waitForReadyRead(100);
+    }
+  }
+  // The same without waiting: empty when no such line has come yet.
+  QString NextLine(const QString& prefix) {
+    while (process_.canReadLine()) {
+      const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
+      output_ += line + QLatin1Char('\n');
+      if (line.startsWith(prefix)) return line;
+    }
+    return {};
+  }
+  void PressKey() {
+    process_.write("\n");
+    process_.waitForBytesWritten(5000);
+  }
+  // Ctrl+C; its exit status, -1 when it did not end.
+  int Interrupt() {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+    if (!process_.waitForFinished(30000)) return -1;
+    return process_.exitCode();
+  }
+  QString Output() const { return output_; }
+
+ private:
+  QProcess process_;
+  QString device_;
+  QString output_;
+};
+
+QString NcProgram(int blocks) {
+  QString program = QStringLiteral("%\r\nO1234 (FLANGE)\r\n");
+  for (int n = 1; n <= blocks; ++n) {
+    program += QStringLiteral("N%1 G01 X%2 Y-3.5 F200\r\n").arg(n * 10).arg(n * 7);
+  }
+  return program + QStringLiteral("M30\r\n%\r\n");
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Sends a program with the block transmitter to a control with a 256-byte buffer that it empties
+// at 9600 bit/s, and returns the control's summary line. A block every 20 ms comes faster than the
+// control takes it, so the buffer fills and the control holds the sender again and again.
+QString SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QString& program) {
+  // The program ends when the port closes: however late either end is scheduled, no quiet gap
+  // cuts it in two.
+  VirtualCncProcess cnc({"--out", out.path(), "--gap", "600", "--buffer", "256", "--rate", "9600"});
+  EXPECT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+  {
+    testing_support::MachineOnDevice rig(cnc.Device());
+    rig.Machine()[Field::MCDRATE] = "9600";
+    rig.Machine()[Field::MCFLOW] = flow;
+    rig.Machine()[Field::MCBLKTIC] = "1";
+    EXPECT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
+
+    testing_support::MemoryTransmitView view;
+    TransferControl transfer(rig.port, view);
+    DiskSender disk(rig.port, rig.machines, rig.control, view, transfer);
+    BlockTransmitter blocks(rig.port, rig.machines, rig.control, view, transfer, disk);
+    view.buffers[1].text = program;
+    blocks.SendBuffer();
+  }
+  const QString summary = cnc.WaitForLine(QStringLiteral("Received "));
+  EXPECT_FALSE(summary.isEmpty()) << cnc.Output().toStdString();
+  std::printf("%s\n", summary.toLocal8Bit().constData());
+  return summary;
+}
+
+// 3,000 bytes into a buffer of 256 that empties at 960 bytes/s.
+void ExpectAProgramArrivesWholeWithoutOverruns() {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const QString program = NcProgram(110);
+  const QString summary = SendToA256ByteControl(QStringLiteral("1"), out, program);
+  const QByteArray saved = ReadFile(out.filePath(QStringLiteral("O1234.nc")));
+  // The block transmitter ends the last block too.
+  const QByteArray expected = program.toLatin1() + "\r\n";
+  EXPECT_EQ(saved.size(), expected.size());
+  EXPECT_TRUE(saved == expected) << "byte for byte";
+  EXPECT_TRUE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
+  EXPECT_FALSE(summary.contains(QStringLiteral(" 0 holds,"))) << "the control held the sender";
+  EXPECT_TRUE(summary.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
+      << summary.toStdString();
+}
+
+TEST(VirtualCncLine, AProgramFromTheBlockTransmitterArrivesByteForByteWithNoOverrun) {
+  ExpectAProgramArrivesWholeWithoutOverruns();
+}
+
+#ifdef Q_OS_LINUX
+// Both ends on one core with a busy loop: each is late in turn, and still nothing the sender
+// sent after an Xoff goes beyond the room the control had left.
+TEST(VirtualCncLine, AProgramArrivesWithNoOverrunOnAMachineStarvedOfCpu) {
+  testing_support::CpuStarvation busy;
+  if (!busy.Available()) GTEST_SKIP() << "cannot pin this process to one core";
+  ExpectAProgramArrivesWholeWithoutOverruns();
+}
+#endif
+
+// A machine set to no flow control takes no notice of the Xoff: the control counts what it would
+// have lost, and still saves everything that came.
+TEST(VirtualCncLine, ASenderThatIgnoresTheXoffIsCountedAsOverrunning) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const QString program = NcProgram(110);
+  const QString summary = SendToA256ByteControl(QStringLiteral("0"), out, program);
+  EXPECT_EQ(ReadFile(out.filePath(QStringLiteral("O1234.nc"))).size(), program.size() + 2);
+  EXPECT_FALSE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
+}
+
+// The control punches a file at 9600 bit/s when a key is pressed; the receive path takes it into
+// the editor exactly.
+TEST(VirtualCncLine, APunchedFileArrivesInTheReceivePathExactly) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QByteArray program = NcProgram(60).toLatin1();
+  const QString file = folder.filePath(QStringLiteral("punch.nc"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(program), program.size());
+  }
+  VirtualCncProcess cnc({"--punch", file, "--rate", "9600"});
+  ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+
+  testing_support::MachineOnDevice rig(cnc.Device());
+  ApplyReceiveLimits(rig.port);
+  rig.Machine()[Field::MCCRLF] = "OFF";
+  ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty()) << cnc.Output().toStdString();
+
+  testing_support::MemoryEditorView editor;
+  testing_support::MemoryTransmitView transmit;
+  Receiver receiver(rig.port, rig.machines, rig.control, editor, transmit);
+  const auto started = std::chrono::steady_clock::now();
+  bool pressed = false;
+  bool punched = false;
+  // Once the receive runs, the operator presses PUNCH at the control, and closes the editor when
+  // the control has punched its trailer too.
+  auto operatorAtTheControl = rig.clock.CreateTicker(20, [&] {
+    if (!pressed) {
+      pressed = true;
+      cnc.PressKey();
+    }
+    punched = punched || !cnc.NextLine(QStringLiteral("Punched ")).isEmpty();
+    if ((punched && editor.text.text.size() >= program.size()) ||
+        std::chrono::steady_clock::now() - started > 60s) {
+      editor.Close();
+    }
+  });
+  operatorAtTheControl->SetEnabled(true);
+  receiver.StartReceive();
+
+  const QByteArray received = editor.text.text.toLatin1();
+  EXPECT_EQ(received.size(), program.size());
+  EXPECT_TRUE(received == program) << "every byte, in order";
+  EXPECT_TRUE(punched) << cnc.Output().toStdString();
+}
+
+// Ctrl+C in the middle of a program: what came is saved before the control ends, and its link
+// goes with it.
+TEST(VirtualCncLine, CtrlCSavesTheProgramBeingReceivedAndRemovesTheLink) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const QString link = out.filePath(QStringLiteral("cnc1"));
+  VirtualCncProcess cnc({"--out", out.path(), "--gap", "600", "--link", link});
+  ASSERT_EQ(cnc.Device(), link) << cnc.Output().toStdString();
+  ASSERT_TRUE(QFileInfo(link).isSymLink());
+  testing_support::MachineOnDevice rig(cnc.Device());
+  ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
+  const QByteArray part = QByteArray(50, '\0') + "O42\r\nN10 G0 X1\r\n";
+  for (const char c : part) rig.port.SendByte(static_cast<unsigned char>(c));
+  // Handed to the system: whatever the control has not read yet waits in the pseudo-terminal.
+  while (rig.port.OutCount() > 0) rig.clock.Idle();
+  // The port stays open: only Ctrl+C ends this program.
+  EXPECT_EQ(cnc.Interrupt(), 0) << cnc.Output().toStdString();
+  EXPECT_TRUE(ReadFile(out.filePath(QStringLiteral("O42.nc"))) == "O42\r\nN10 G0 X1\r\n")
+      << cnc.Output().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(link));
+  EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+}  // namespace
+}  // namespace quorva
