@@ -35,7 +35,7 @@ Unframed Unframe(const QByteArray& received) {
   qsizetype end = received.size();
 
   const int leading = RunAt(received, 0, kNul);
-  if (leading == 20 && received.mid(20, 2) == QByteArray("\x12\0", 2)) {
+  if (leading == 20 && received.size() > 21 && received[20] == kDc2 && received[21] == kNul) {
     begin = 22;
     result.leader = QStringLiteral("Okuma (20 NUL, DC2, NUL)");
   } else if (leading > 0) {
