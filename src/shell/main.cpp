@@ -13,7 +13,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorva"));
-  QApplication::setDesktopFileName(QStringLiteral("quorva"));
+  QApplication::setDesktopFileName(QStringLiteral("com.quorva.Quorva"));
   QApplication::setWindowIcon(quorva::ProgramIcon());
 
   quorva::QtDialogs dialogs;
