@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryFile>
 
 namespace quorva {
@@ -32,6 +33,21 @@ bool FolderIsWritable(const QString& folder) {
   return probe.open();
 }
 
+// The folders a package manager installs programs into. Files written there (by a program run as
+// root) belong to no package and outlive its removal, so the program never keeps its files there.
+bool IsSystemProgramFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+  Q_UNUSED(folder);
+  return false;
+#else
+  const QString clean = QDir::cleanPath(folder);
+  static const QStringList kSystem = {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin"),
+                                      QStringLiteral("/bin"), QStringLiteral("/sbin"),
+                                      QStringLiteral("/usr/games")};
+  return kSystem.contains(clean);
+#endif
+}
+
 }  // namespace
 
 QString FileNameOf(const QString& path) {
@@ -52,7 +68,9 @@ QString ResolveProgramFolder() {
 }
 
 QString ChooseProgramFolder(const QString& executableFolder, const QString& perUserFolder) {
-  if (FolderIsWritable(executableFolder)) return executableFolder;
+  if (!IsSystemProgramFolder(executableFolder) && FolderIsWritable(executableFolder)) {
+    return executableFolder;
+  }
   if (!perUserFolder.isEmpty() && QDir().mkpath(perUserFolder)) return perUserFolder;
   return executableFolder;
 }

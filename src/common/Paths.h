@@ -18,8 +18,9 @@ QString FolderOf(const QString& path);
 // or the per-user configuration folder when that one cannot be written (an installed program).
 QString ResolveProgramFolder();
 
-// The choice behind it: executableFolder when a file can be created there, else perUserFolder
-// (created when missing).
+// The choice behind it: executableFolder when a file can be created there and it is not a system
+// program folder such as /usr/bin (an installed program run as root), else perUserFolder (created
+// when missing).
 QString ChooseProgramFolder(const QString& executableFolder, const QString& perUserFolder);
 
 }  // namespace quorva

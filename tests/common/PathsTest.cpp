@@ -53,5 +53,17 @@ TEST(ProgramFolder, APerUserFolderWhenTheExecutablesFolderIsReadOnly) {
   EXPECT_TRUE(QDir(perUser).exists());
 }
 
+// Installed from the package and run as root, the program still keeps nothing beside itself.
+TEST(ProgramFolder, APerUserFolderForAProgramInstalledInASystemFolderEvenWhenItCouldWriteThere) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "no system program folders to check";
+#endif
+  QTemporaryDir user;
+  const QString perUser = user.path() + "/Quorva";
+  for (const char* folder : {"/usr/bin", "/usr/bin/", "/bin"}) {
+    EXPECT_EQ(ChooseProgramFolder(folder, perUser), perUser) << folder;
+  }
+}
+
 }  // namespace
 }  // namespace quorva
