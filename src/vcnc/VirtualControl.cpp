@@ -292,6 +292,9 @@ void VirtualControl::SendStartSignal(bool tell) {
 }
 
 void VirtualControl::Key() {
+  // Quorva closes and reopens its port when it sets it up: the look every 50 ms may not have
+  // seen it come back yet.
+  if (!peer_ && peerTimer_.isActive()) CheckPeer();
   if (!options_.punchFile.isEmpty()) {
     StartPunch();
   } else if (options_.startSignal != StartSignal::kNone) {
