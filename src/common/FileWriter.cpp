@@ -148,6 +148,24 @@ std::optional<QString> OverwriteInPlace(const QString& target, const QByteArray&
 
 }  // namespace
 
+std::optional<QString> MakeFolder(const QString& path) {
+  if (QDir().mkpath(path)) return std::nullopt;
+  // The nearest part of the path that exists says why.
+  QFileInfo existing(QDir::cleanPath(QDir(path).absolutePath()));
+  while (!existing.exists() && !existing.isRoot()) {
+    existing = QFileInfo(existing.absolutePath());
+  }
+  const QString name = QDir::toNativeSeparators(existing.absoluteFilePath());
+  if (!existing.isDir()) {
+    return QStringLiteral("\"%1\" is a file, where a folder should be").arg(name);
+  }
+  if (!existing.isWritable()) {
+    return QStringLiteral("the folder \"%1\" takes no new folders (no write permission)").arg(name);
+  }
+  return QStringLiteral("the folder \"%1\" could not be created")
+      .arg(QDir::toNativeSeparators(path));
+}
+
 std::optional<QString> AppendToFile(const QString& path, const QByteArray& bytes,
                                     const QByteArray& firstBytes) {
   QFile file(path);

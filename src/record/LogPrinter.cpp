@@ -50,11 +50,10 @@ std::optional<int> LogPrinter::CountOf(const QString& argument) {
 QStringList LogPrinter::Lines(const std::vector<TransferEntry>& entries, int count) {
   if (entries.empty()) return {};
   const auto first = entries.end() - std::min<qsizetype>(count, std::ssize(entries));
-  std::vector<QStringList> rows{{QStringLiteral("start"), QStringLiteral("time"),
-                                 QStringLiteral("machine"), QStringLiteral("direction"),
-                                 QStringLiteral("bytes"), QStringLiteral("lines"),
-                                 QStringLiteral("port"), QStringLiteral("result"),
-                                 QStringLiteral("file")}};
+  std::vector<QStringList> rows{
+      {QStringLiteral("start"), QStringLiteral("time"), QStringLiteral("machine"),
+       QStringLiteral("direction"), QStringLiteral("bytes"), QStringLiteral("lines"),
+       QStringLiteral("port"), QStringLiteral("result"), QStringLiteral("file")}};
   for (auto it = first; it != entries.end(); ++it) rows.push_back(Columns(*it));
   // Every column but the last as wide as its widest field; numbers to the right.
   std::vector<qsizetype> widths(rows.front().size(), 0);

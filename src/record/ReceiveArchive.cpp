@@ -103,10 +103,7 @@ ReceiveArchive::Written ReceiveArchive::Write(const QString& machineName, const 
                                               const QString& previous) const {
   const std::optional<QString> folder = MachineFolder(machineName);
   if (!folder) return {previous, QStringLiteral("there is no folder for the received programs")};
-  if (!QDir().mkpath(*folder)) {
-    return {previous, QStringLiteral("the folder \"%1\" could not be created")
-                          .arg(QDir::toNativeSeparators(*folder))};
-  }
+  if (auto problem = MakeFolder(*folder)) return {previous, problem};
   const QString programName = ProgramName(bytes);
   QString path = QDir(*folder).filePath(FileName(start, programName));
   // Another receive in the same minute has this name already: this one takes the next number.
@@ -128,8 +125,7 @@ int ReceiveArchive::Sweep(int keepDays, const QDate& today) const {
     QDir folder(archive.filePath(machine));
     for (const QString& name : folder.entryList({QStringLiteral("*.nc")}, QDir::Files)) {
       // Only what the archive wrote itself: a file without its date is someone else's.
-      const QDate date =
-          QDate::fromString(name.left(dateLength), QString::fromLatin1(kDateFormat));
+      const QDate date = QDate::fromString(name.left(dateLength), QString::fromLatin1(kDateFormat));
       if (!date.isValid() || name.size() <= dateLength || name[dateLength] != u'_') continue;
       if (date < oldestKept && folder.remove(name)) ++removed;
     }

@@ -36,7 +36,7 @@ class ReceiveArchive {
   static QString FileName(const QDateTime& start, const QString& programName, int number = 1);
 
   struct Written {
-    QString path;                   // where the program is now (empty when nothing is)
+    QString path;                    // where the program is now (empty when nothing is)
     std::optional<QString> failure;  // why it could not be written
   };
   // Writes what a receive brought. previous is where the same receive was written before (empty

@@ -17,13 +17,14 @@ const QKeySequence kRecordKey(Qt::CTRL | Qt::Key_L);
 RecordSide::RecordSide(QWidget* window, TransmitSide& transmit, ReceiveSide& receive,
                        Dialogs& dialogs, const QString& dataFolder)
     : mainWindow_(window), transmit_(transmit), receive_(receive), dialogs_(dialogs) {
-  recorder_ = std::make_unique<TransferRecorder>(TransferRecorder::Services{
-      dataFolder,
-      [this](const QString& problem) {
-        // Not waited for: a transfer repeating on its start signal goes on meanwhile.
-        dialogs_.ShowNotice(kNoticeTitle, problem, MessageIcon::Warning);
-      },
-      ReceiveArchive::KeepDays(qgetenv("QUORVA_KEEP_DAYS"))});
+  recorder_ = std::make_unique<TransferRecorder>(
+      TransferRecorder::Services{dataFolder,
+                                 [this](const QString& problem) {
+                                   // Not waited for: a transfer repeating on its start signal goes
+                                   // on meanwhile.
+                                   dialogs_.ShowNotice(kNoticeTitle, problem, MessageIcon::Warning);
+                                 },
+                                 ReceiveArchive::KeepDays(qgetenv("QUORVA_KEEP_DAYS"))});
   recorder_->SetRecorded([this] {
     if (window_ && window_->isVisible()) window_->Reload();
   });
@@ -93,15 +94,15 @@ void RecordSide::ShowRecordWindowOverEditor() {
   // The editor is modal: the record window goes over it, and a program chosen goes into it as
   // its own Open would put one.
   TransferRecordWindow* self = nullptr;
-  TransferRecordWindow over(TransferRecordWindow::Services{*recorder_,
-                                                           [this, &self](const QString& path) {
-                                                             if (receive_.Editor().LoadProgram(
-                                                                     path)) {
-                                                               self->accept();
-                                                             }
-                                                           },
-                                                           {}},
-                            &receive_.Window());
+  TransferRecordWindow over(
+      TransferRecordWindow::Services{*recorder_,
+                                     [this, &self](const QString& path) {
+                                       if (receive_.Editor().LoadProgram(path)) {
+                                         self->accept();
+                                       }
+                                     },
+                                     {}},
+      &receive_.Window());
   self = &over;
   over.exec();
 }

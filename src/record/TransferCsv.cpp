@@ -7,10 +7,10 @@ namespace quorva {
 namespace {
 
 const QStringList kHeader{
-    QStringLiteral("start"),     QStringLiteral("end"),  QStringLiteral("machine number"),
-    QStringLiteral("machine"),   QStringLiteral("direction"), QStringLiteral("file"),
-    QStringLiteral("bytes"),     QStringLiteral("lines"), QStringLiteral("port"),
-    QStringLiteral("result"),    QStringLiteral("reason")};
+    QStringLiteral("start"),   QStringLiteral("end"),       QStringLiteral("machine number"),
+    QStringLiteral("machine"), QStringLiteral("direction"), QStringLiteral("file"),
+    QStringLiteral("bytes"),   QStringLiteral("lines"),     QStringLiteral("port"),
+    QStringLiteral("result"),  QStringLiteral("reason")};
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -57,8 +57,8 @@ std::optional<TransferEntry> EntryOf(const QStringList& fields) {
   const auto bytes = Count(fields[6]);
   const auto lines = Count(fields[7]);
   const auto result = ResultOfText(fields[9]);
-  if (!entry.start.isValid() || !entry.end.isValid() || !number || !direction || !bytes ||
-      !lines || !result) {
+  if (!entry.start.isValid() || !entry.end.isValid() || !number || !direction || !bytes || !lines ||
+      !result) {
     return std::nullopt;
   }
   entry.machineNumber = static_cast<int>(*number);
@@ -80,8 +80,9 @@ QString IsoLocalTime(const QDateTime& time) {
   const int offset = local.offsetFromUtc();
   const int minutes = std::abs(offset) / 60;
   return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
-         QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10,
-                                                                                QLatin1Char('0'));
+         QStringLiteral("%1:%2")
+             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QByteArray CsvFileStart() {

@@ -15,7 +15,7 @@ QString TransferLog::Path() const {
 
 std::optional<QString> TransferLog::Append(const TransferEntry& entry) const {
   if (folder_.isEmpty()) return QStringLiteral("there is no per-user data folder");
-  if (!QDir().mkpath(folder_)) return QStringLiteral("the folder could not be created");
+  if (auto problem = MakeFolder(folder_)) return problem;
   return AppendToFile(Path(), CsvRecord(entry), CsvFileStart());
 }
 

@@ -55,8 +55,8 @@ QString TransferTitle(const QString& machineName, const TransferMeter& meter) {
   if (!rate) return title;
   QLocale locale;
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-  title += kDash + locale.toString(static_cast<qint64>(std::llround(*rate))) +
-           QStringLiteral(" char/s");
+  title +=
+      kDash + locale.toString(static_cast<qint64>(std::llround(*rate))) + QStringLiteral(" char/s");
   if (const std::optional<double> left = meter.SecondsLeft()) {
     title += kDash + TimeLeftText(*left) + QStringLiteral(" left");
   }

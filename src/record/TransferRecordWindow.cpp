@@ -90,11 +90,12 @@ class TransferTableModel : public QAbstractTableModel {
 };
 
 TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
-    : QDialog(parent), services_(std::move(services)),
+    : QDialog(parent),
+      services_(std::move(services)),
       model_(std::make_unique<TransferTableModel>()) {
   setObjectName(QStringLiteral("frmRecord"));
   setWindowTitle(QStringLiteral("Transfer Record"));
-  resize(900, 480);
+  resize(1100, 480);
 
   machines_ = new QComboBox(this);
   machines_->setObjectName(QStringLiteral("cboRecordMachine"));
@@ -115,7 +116,8 @@ TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
 
   open_ = new QPushButton(QStringLiteral("Open in Editor"), this);
   open_->setObjectName(QStringLiteral("cmdRecordOpen"));
-  open_->setToolTip(QStringLiteral("Open the received program in the editor, to save or enqueue it"));
+  open_->setToolTip(
+      QStringLiteral("Open the received program in the editor, to save or enqueue it"));
   open_->setAutoDefault(false);
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   close->setAutoDefault(false);

@@ -8,9 +8,7 @@
 namespace quorva {
 
 TransferRecorder::TransferRecorder(Services services)
-    : services_(std::move(services)),
-      log_(services_.dataFolder),
-      archive_(services_.dataFolder) {}
+    : services_(std::move(services)), log_(services_.dataFolder), archive_(services_.dataFolder) {}
 
 void TransferRecorder::Record(const TransferEntry& entry) {
   if (!IsKept()) return;

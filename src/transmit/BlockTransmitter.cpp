@@ -144,10 +144,10 @@ void BlockTransmitter::SendBuffer() {
                              : okuma_            ? 0
                                                  : kStandardNuls);
   // A spooled file's body is counted by the spooler as it reads the file.
-  transfer_.Meter().SetTotal(
-      frameBytes + (IsSpoolBuffer(text) ? 0
-                                        : BlockLoopBytes(text, control_.TxBlockEnd().size(),
-                                                         blockSpace_, okuma_)));
+  const qint64 bodyBytes =
+      IsSpoolBuffer(text) ? 0
+                          : BlockLoopBytes(text, control_.TxBlockEnd().size(), blockSpace_, okuma_);
+  transfer_.Meter().SetTotal(frameBytes + bodyBytes);
   try {
     if (okuma_) {
       OkumaLeader();

@@ -172,9 +172,8 @@ TransferEntry SendCommand::PassEntry(bool binary) const {
                                           : TransferDirection::kSend;
   // Text typed, pasted or moved in from the receive editor has no file of its own.
   const QString file = view_.FileNameBox(machine).Text();
-  entry.file = TrimSpaces(file).isEmpty() || file == u"Unknown File/Data"
-                   ? QStringLiteral("buffer")
-                   : file;
+  const bool ownFile = !TrimSpaces(file).isEmpty() && file != u"Unknown File/Data";
+  entry.file = ownFile ? file : QStringLiteral("buffer");
   entry.port = PortSettingsText(port_, machines_.Current()[Field::MCFLOW]);
   return entry;
 }

@@ -22,13 +22,26 @@ TEST(ReceiveArchiveTest, AMachineNameNeverLeavesTheArchive) {
   const ReceiveArchive archive(data.path());
   const QDateTime start(QDate(2026, 12, 15), QTime(9, 30));
   const QString names[] = {
-      QStringLiteral(".."),         QStringLiteral("."),           QStringLiteral("../../etc"),
-      QStringLiteral("/"),          QStringLiteral("A/B"),         QStringLiteral("A\\B"),
-      QString(QChar(0)) + QStringLiteral("NUL"),   QStringLiteral("TAB\there"),   QStringLiteral("LF\nhere"),
-      QStringLiteral(".hidden"),    QStringLiteral("trailing. "),  QStringLiteral("CON"),
-      QStringLiteral("com1.txt"),   QString(),                     QStringLiteral("   "),
-      QStringLiteral("A:B*C?\"<>|"), QString(200, u'M'),           QStringLiteral("MILL1"),
-      QStringLiteral("A_B"),        QString(QChar(0xDC80)) + QStringLiteral("byte"),
+      QStringLiteral(".."),
+      QStringLiteral("."),
+      QStringLiteral("../../etc"),
+      QStringLiteral("/"),
+      QStringLiteral("A/B"),
+      QStringLiteral("A\\B"),
+      QString(QChar(0)) + QStringLiteral("NUL"),
+      QStringLiteral("TAB\there"),
+      QStringLiteral("LF\nhere"),
+      QStringLiteral(".hidden"),
+      QStringLiteral("trailing. "),
+      QStringLiteral("CON"),
+      QStringLiteral("com1.txt"),
+      QString(),
+      QStringLiteral("   "),
+      QStringLiteral("A:B*C?\"<>|"),
+      QString(200, u'M'),
+      QStringLiteral("MILL1"),
+      QStringLiteral("A_B"),
+      QString(QChar(0xDC80)) + QStringLiteral("byte"),
   };
   QSet<QString> folders;
   for (const QString& name : names) {
@@ -40,7 +53,8 @@ TEST(ReceiveArchiveTest, AMachineNameNeverLeavesTheArchive) {
     EXPECT_FALSE(safe.endsWith(u'.') || safe.endsWith(u' '));
     EXPECT_LE(safe.size(), 70);
     for (const QChar c : safe) {
-      EXPECT_TRUE(c.unicode() >= 0x20 && !QStringView(u"/\\:*?\"<>|").contains(c)) << safe.toStdString();
+      EXPECT_TRUE(c.unicode() >= 0x20 && !QStringView(u"/\\:*?\"<>|").contains(c))
+          << safe.toStdString();
     }
     EXPECT_FALSE(folders.contains(safe)) << "two names share " << safe.toStdString();
     folders.insert(safe);
@@ -51,7 +65,8 @@ TEST(ReceiveArchiveTest, AMachineNameNeverLeavesTheArchive) {
               QDir(archive.Folder()).absoluteFilePath(safe));
     EXPECT_EQ(ReadFile(written.path), "N10 G0\r\n");
   }
-  EXPECT_EQ(ReceiveArchive::SafeFolderName(QStringLiteral("MILL1")), "MILL1") << "a plain name stays";
+  EXPECT_EQ(ReceiveArchive::SafeFolderName(QStringLiteral("MILL1")), "MILL1")
+      << "a plain name stays";
   // Nothing was written anywhere but under the archive.
   EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("received")});
@@ -102,7 +117,7 @@ TEST(ReceiveArchiveTest, TheSweepRemovesOnlyArchivedProgramsOlderThanTheDaysToKe
   const QDate today(2026, 12, 15);
   const QString folder = QDir(archive.Folder()).filePath("LATHE");
   ASSERT_TRUE(QDir().mkpath(folder));
-  const QStringList names{"2026-09-15_0800.nc",    // 91 days old: goes
+  const QStringList names{"2026-09-15_0800.nc",     // 91 days old: goes
                           "2026-09-16_0800_O1.nc",  // 90 days: stays
                           "2026-12-15_0700.nc",     // today
                           "notes.nc",               // not the archive's own

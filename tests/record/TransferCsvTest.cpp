@@ -54,7 +54,9 @@ TEST(TransferCsvTest, EveryTextComesBackAsItWasWritten) {
       {"a formula", QStringLiteral("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\""},
       {"a leading minus", QStringLiteral("-O1234.nc"), "'-O1234.nc"},
       {"a leading apostrophe", QStringLiteral("'quoted"), "''quoted"},
-      {"non-ASCII", QString::fromUtf8("Dreh\u00E4nk \u00D82"), "Dreh\xC3\xA4nk \xC3\x98" "2"},
+      {"non-ASCII", QString::fromUtf8("Dreh\u00E4nk \u00D82"),
+       "Dreh\xC3\xA4nk \xC3\x98"
+       "2"},
       {"empty", QString(), ""},
   };
   for (const auto& c : cases) {

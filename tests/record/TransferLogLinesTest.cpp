@@ -65,32 +65,51 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
     TransferResult result;
     const char* reason;  // a part of it
   } cases[] = {
-      {"a program sent whole", {{Field::MCFLOW, "1"}},
+      {"a program sent whole",
+       {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
          r.rig.SetProgram(kProgram);
          r.rig.view.fileNames[1].text = "/cnc/O1234.NC";
          r.rig.send.Send();
        },
-       TransferDirection::kSend, "/cnc/O1234.NC", -1, 5, "COM1 9600 7E1 XonXoff",
-       TransferResult::kCompleted, ""},
-      {"typed into the buffer, stopped", {{Field::MCFLOW, "2"}},
+       TransferDirection::kSend,
+       "/cnc/O1234.NC",
+       -1,
+       5,
+       "COM1 9600 7E1 XonXoff",
+       TransferResult::kCompleted,
+       ""},
+      {"typed into the buffer, stopped",
+       {{Field::MCFLOW, "2"}},
        [](RecordedRig& r) {
          r.rig.SetProgram(QString::fromLatin1(kProgram).repeated(20));
          r.rig.view.fileNames[1].text = "Unknown File/Data";
          r.rig.After(400, [&r] { r.rig.transfer.StopTransfer(); });
          r.rig.send.Send();
        },
-       TransferDirection::kSend, "buffer", -1, -1, "COM1 9600 7E1 RtsCts",
-       TransferResult::kStopped, ""},
-      {"the port lost", {{Field::MCFLOW, "1"}},
+       TransferDirection::kSend,
+       "buffer",
+       -1,
+       -1,
+       "COM1 9600 7E1 RtsCts",
+       TransferResult::kStopped,
+       ""},
+      {"the port lost",
+       {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
          r.rig.SetProgram(QString::fromLatin1(kProgram).repeated(20));
          r.rig.After(400, [&r] { r.rig.bench.Line().Unplug(); });
          r.rig.send.Send();
        },
-       TransferDirection::kSend, "buffer", -2, -1, "COM1 9600 7E1 XonXoff",
-       TransferResult::kLostPort, "lost"},
-      {"a binary file", {{Field::MCFLOW, "1"}},
+       TransferDirection::kSend,
+       "buffer",
+       -2,
+       -1,
+       "COM1 9600 7E1 XonXoff",
+       TransferResult::kLostPort,
+       "lost"},
+      {"a binary file",
+       {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
          const QByteArray bytes("\x00\x0A\x0D\x11\x13\xC8\xFF", 7);
          r.rig.view.fileNames[1].text = r.WriteFile("TOOL.BIN", bytes);
@@ -100,41 +119,70 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
          r.rig.SetProgram(listing);
          r.rig.send.Send();
        },
-       TransferDirection::kSendBinary, "TOOL.BIN", 7, 0, "COM1 9600 8N1 XonXoff",
-       TransferResult::kCompleted, ""},
-      {"a large file spooled from disk", {{Field::MCFLOW, "1"}},
+       TransferDirection::kSendBinary,
+       "TOOL.BIN",
+       7,
+       0,
+       "COM1 9600 8N1 XonXoff",
+       TransferResult::kCompleted,
+       ""},
+      {"a large file spooled from disk",
+       {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
          r.rig.view.fileNames[1].text = r.WriteFile("BIG.NC", "N1 X1\nN2 X2\n\nN3 X3");
          r.rig.SetProgram(kSpoolHeader);
          r.rig.send.Send();
        },
-       TransferDirection::kSendFromDisk, "BIG.NC", -1, 3, "COM1 9600 7E1 XonXoff",
-       TransferResult::kCompleted, ""},
-      {"the wait for the start signal cancelled", {{Field::MCFLOW, "3"}},
+       TransferDirection::kSendFromDisk,
+       "BIG.NC",
+       -1,
+       3,
+       "COM1 9600 7E1 XonXoff",
+       TransferResult::kCompleted,
+       ""},
+      {"the wait for the start signal cancelled",
+       {{Field::MCFLOW, "3"}},
        [](RecordedRig& r) {
          r.rig.SetProgram(kProgram);
          r.rig.After(2000, [&r] { r.rig.send.CancelWait(); });
          r.rig.send.Send();
        },
-       TransferDirection::kSend, "buffer", 0, 0, "COM1 9600 7E1 XonXoff WaitXon",
-       TransferResult::kCancelled, ""},
-      {"a program received", {{Field::MCFLOW, "1"}, {Field::MCCRLF, "OFF"}},
+       TransferDirection::kSend,
+       "buffer",
+       0,
+       0,
+       "COM1 9600 7E1 XonXoff WaitXon",
+       TransferResult::kCancelled,
+       ""},
+      {"a program received",
+       {{Field::MCFLOW, "1"}, {Field::MCCRLF, "OFF"}},
        [](RecordedRig& r) {
          r.rig.After(100, [&r] { r.rig.Cnc().Punch(QByteArray(10, '\0') + kProgram); });
          r.rig.After(3000, [&r] { r.rig.editor.Close(); });
          r.rig.receiver.StartReceive();
        },
-       TransferDirection::kReceive, "archive", 10 + kProgramSize, 5, "COM1 9600 7E1 XonXoff",
-       TransferResult::kCompleted, ""},
-      {"a receive whose port was lost", {{Field::MCFLOW, "1"}, {Field::MCCRLF, "OFF"}},
+       TransferDirection::kReceive,
+       "archive",
+       10 + kProgramSize,
+       5,
+       "COM1 9600 7E1 XonXoff",
+       TransferResult::kCompleted,
+       ""},
+      {"a receive whose port was lost",
+       {{Field::MCFLOW, "1"}, {Field::MCCRLF, "OFF"}},
        [](RecordedRig& r) {
          r.rig.After(100, [&r] { r.rig.Cnc().Punch(kProgram); });
          r.rig.After(1000, [&r] { r.rig.bench.Line().Unplug(); });
          r.rig.After(2000, [&r] { r.rig.editor.Close(); });
          r.rig.receiver.StartReceive();
        },
-       TransferDirection::kReceive, "archive", kProgramSize, 5, "COM1 9600 7E1 XonXoff",
-       TransferResult::kLostPort, "lost"},
+       TransferDirection::kReceive,
+       "archive",
+       kProgramSize,
+       5,
+       "COM1 9600 7E1 XonXoff",
+       TransferResult::kLostPort,
+       "lost"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -43,7 +43,8 @@ class TransferRecordTest : public testing::Test {
     mill[Field::MCFOLDER] = dir.path();
     QFile ini(Path("Quorva.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(MainWindowHarness::Section(1, mill) + MainWindowHarness::Screen("6800", "2000", "10"));
+    ini.write(MainWindowHarness::Section(1, mill) +
+              MainWindowHarness::Screen("6800", "2000", "10"));
     ini.close();
     std::vector<SerialComponent*> scanPorts;
     for (auto& scan : scans) {
@@ -175,8 +176,8 @@ TEST_F(TransferRecordTest, ARecordThatCannotBeWrittenStopsNoTransferAndIsToldOnc
   for (int n = 0; n < 3; ++n) {
     cnc.ClearReceived();
     Send(program);
-    EXPECT_EQ(cnc.ReceivedBytes(), QByteArray(50, '\0') + program.toLatin1() + "\r\n" +
-                                       QByteArray(50, '\0'));
+    EXPECT_EQ(cnc.ReceivedBytes(),
+              QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0'));
     EXPECT_EQ(window->Transmit()->Percent()->text(), "100%");
   }
   Receive([](ReceiveEditorWindow* editor) { emit editor->exitRequested(); });
@@ -185,6 +186,7 @@ TEST_F(TransferRecordTest, ARecordThatCannotBeWrittenStopsNoTransferAndIsToldOnc
   EXPECT_EQ(dialogs.shown[0].title, "Transfer Record");
   EXPECT_TRUE(dialogs.shown[0].text.contains(QDir::toNativeSeparators(Path("blocker/Quorva"))))
       << dialogs.shown[0].text.toStdString();
+  EXPECT_TRUE(dialogs.shown[0].text.contains(u"is a file, where a folder should be")) << "and why";
 }
 
 // During a transfer at 9600 bit/s the title shows the rate and a time left that is within 10% of

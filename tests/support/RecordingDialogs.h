@@ -48,7 +48,8 @@ class RecordingDialogs : public Dialogs {
   }
 
   std::vector<Shown> shown;
-  std::vector<Shown> notices;  // message boxes the program did not wait for
+  // Message boxes the program did not wait for.
+  std::vector<Shown> notices;
   std::deque<Answer> answers;                // for Yes/No questions; No when none left
   // For input boxes and file dialogs; a null text, or none left, cancels.
   std::deque<QString> texts;
