@@ -1,6 +1,7 @@
 // The senders through the real serial backend to a pseudo-terminal whose far end reads everything
 // at once (a machine faster than any line):
-//   blocks  30,000 short blocks sent "Fast": the time each block costs the sender;
+//   blocks  30,000 short blocks sent "Fast": the time each block costs the sender, without and
+//           with the transfer record (the meter, the title's readings and the log's line);
 //   held    a transfer waiting 10 s on a line held by Xoff: the CPU it uses meanwhile;
 //   spool   a 200 MB program spooled from disk: resident memory before, during and after.
 #include <poll.h>
@@ -24,6 +25,8 @@
 
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
+#include "record/TransferMeter.h"
+#include "record/TransferRecorder.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
 #include "transmit/MemoryTransmitView.h"
@@ -94,24 +97,61 @@ struct Rig {
   BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
 };
 
-int Blocks() {
+// One transfer of the program; with a recorder, recorded as the Send command records it, the
+// title read as the main window reads it.
+void SendBlocks(const QString& program, TransferRecorder* recorder) {
   PtyPeer peer;
   FastMachine machine(peer);
   Rig rig(peer);
-  constexpr int kBlocks = 30'000;
-  QString program;
-  for (int n = 1; n <= kBlocks; ++n) program += QStringLiteral("N%1 X%2\r\n").arg(n).arg(n % 100);
   rig.view.buffers[1].text = program;
+  rig.transfer.SetRecorder(recorder);
+  std::unique_ptr<Ticker> title;
+  QString shown;
+  if (recorder != nullptr) {
+    title = rig.machine.clock.CreateTicker(500, [&] {
+      rig.transfer.SampleMeter();
+      shown = TransferTitle(QStringLiteral("MILL1"), rig.transfer.Meter());
+    });
+    title->SetEnabled(true);
+    TransferEntry entry;
+    entry.machineNumber = 1;
+    entry.machineName = QStringLiteral("MILL1");
+    entry.file = QStringLiteral("buffer");
+    rig.transfer.BeginTransfer(entry);
+  }
+  const int blocks = static_cast<int>(program.count(u'\n'));
   QElapsedTimer timer;
   timer.start();
   const double cpuBefore = ProcessCpuSeconds();
   rig.blocks.SendBuffer();
+  if (recorder != nullptr) rig.transfer.EndTransfer(TransferResult::kCompleted);
   // FinishTransfer's half-second pause belongs to the end of a transfer, not to the blocks.
   const double seconds = timer.nsecsElapsed() / 1e9 - 0.5;
   std::printf(
-      "blocks: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per block\n",
-      kBlocks, static_cast<long long>(program.size()), seconds, seconds * 1000 / kBlocks,
-      (ProcessCpuSeconds() - cpuBefore) * 1000 / kBlocks);
+      "blocks, record %s: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per "
+      "block\n",
+      recorder != nullptr ? "on " : "off", blocks, static_cast<long long>(program.size()), seconds,
+      seconds * 1000 / blocks, (ProcessCpuSeconds() - cpuBefore) * 1000 / blocks);
+}
+
+int Blocks() {
+  constexpr int kBlocks = 30'000;
+  QString program;
+  for (int n = 1; n <= kBlocks; ++n) program += QStringLiteral("N%1 X%2\r\n").arg(n).arg(n % 100);
+  SendBlocks(program, nullptr);
+  QTemporaryDir data;
+  TransferRecorder recorder({data.path(), [](const QString& problem) {
+                               std::printf("record: %s\n", qPrintable(problem));
+                             }});
+  SendBlocks(program, &recorder);
+  QString problem;
+  const auto log = recorder.Log().Read(problem);
+  if (!log || log->entries.size() != 1) {
+    std::printf("the transfer was not recorded\n");
+    return 1;
+  }
+  std::printf("recorded: %lld bytes, %lld lines\n", static_cast<long long>(log->entries[0].bytes),
+              static_cast<long long>(log->entries[0].lines));
   return 0;
 }
 

@@ -13,6 +13,10 @@ Clock*& InstalledClock() {
 
 }  // namespace
 
+QDateTime Clock::CurrentDateTime() {
+  return QDateTime::currentDateTime();
+}
+
 Clock& TheClock() {
   Clock* installed = InstalledClock();
   if (installed != nullptr) return *installed;

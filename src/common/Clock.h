@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,10 @@ class Clock {
 
   // Seconds since midnight, local time, with a fractional part.
   virtual double Now() = 0;
+
+  // The local date and time, for what is stamped with them (the transfer record). Virtual clocks
+  // give one that moves with their time of day.
+  virtual QDateTime CurrentDateTime();
 
   // Lets pending window events run, then returns promptly.
   virtual void Yield() = 0;

@@ -22,6 +22,10 @@ class Dialogs {
   virtual Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                              MessageButtons buttons) = 0;
 
+  // A message box that does not wait for its OK: the program goes on at once (a note about
+  // something that must not hold up a transfer).
+  virtual void ShowNotice(const QString& title, const QString& text, MessageIcon icon) = 0;
+
   // An input box; nothing when cancelled.
   virtual std::optional<QString> AskText(const QString& title, const QString& prompt) = 0;
 

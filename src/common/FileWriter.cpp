@@ -148,6 +148,47 @@ std::optional<QString> OverwriteInPlace(const QString& target, const QByteArray&
 
 }  // namespace
 
+std::optional<QString> MakeFolder(const QString& path) {
+  if (QDir().mkpath(path)) return std::nullopt;
+  // The nearest part of the path that exists says why.
+  QFileInfo existing(QDir::cleanPath(QDir(path).absolutePath()));
+  while (!existing.exists() && !existing.isRoot()) {
+    existing = QFileInfo(existing.absolutePath());
+  }
+  const QString name = QDir::toNativeSeparators(existing.absoluteFilePath());
+  if (!existing.isDir()) {
+    return QStringLiteral("\"%1\" is a file, where a folder should be").arg(name);
+  }
+  if (!existing.isWritable()) {
+    return QStringLiteral("the folder \"%1\" takes no new folders (no write permission)").arg(name);
+  }
+  return QStringLiteral("the folder \"%1\" could not be created")
+      .arg(QDir::toNativeSeparators(path));
+}
+
+std::optional<QString> AppendToFile(const QString& path, const QByteArray& bytes,
+                                    const QByteArray& firstBytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    return file.errorString();
+  }
+  const qint64 before = file.size();
+  // One write for the whole record: another program appending at the same moment cannot land in
+  // the middle of it.
+  const QByteArray record = before == 0 ? firstBytes + bytes : bytes;
+  std::optional<QString> failure = WriteAll(file, record);
+  if (!failure) failure = SyncToDisk(file);
+  if (failure) {
+    // Half a record would make the next one unreadable: the file goes back to what it was.
+    file.resize(before);
+    file.close();
+    return failure;
+  }
+  file.close();
+  if (file.error() != QFileDevice::NoError) return file.errorString();
+  return std::nullopt;
+}
+
 std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes,
                                       InPlaceWrite inPlace) {
   const QString target = ResolveTarget(path);

@@ -27,4 +27,15 @@ enum class InPlaceWrite {
 std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes,
                                       InPlaceWrite inPlace = InPlaceWrite::kNever);
 
+// Makes a folder and the folders above it that are missing; when that fails, why, in the terms
+// an operator can act on (a file in the way, a folder without write permission).
+std::optional<QString> MakeFolder(const QString& path);
+
+// A file that only ever grows, one record at a time (the transfer log): bytes go on at its end in
+// one write, checked to the last byte and flushed to the disk. A file that does not exist yet, or
+// is empty, begins with firstBytes (a header). When any step fails the file is cut back to the
+// length it had, so it never ends in half a record, and the reason comes back.
+std::optional<QString> AppendToFile(const QString& path, const QByteArray& bytes,
+                                    const QByteArray& firstBytes = {});
+
 }  // namespace quorva

@@ -55,6 +55,14 @@ Answer QtDialogs::ShowMessage(const QString& title, const QString& text, Message
   return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+void QtDialogs::ShowNotice(const QString& title, const QString& text, MessageIcon icon) {
+  // Over the modal window, if one is open, so that its OK can be clicked.
+  auto* box = new QMessageBox(ToQt(icon), title, text, QMessageBox::Ok, Owner());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
 std::optional<QString> QtDialogs::AskText(const QString& title, const QString& prompt) {
   bool ok = false;
   const QString text = QInputDialog::getText(Owner(), title, prompt, QLineEdit::Normal, {}, &ok);

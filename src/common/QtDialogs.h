@@ -10,6 +10,7 @@ class QtDialogs : public Dialogs {
  public:
   Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                      MessageButtons buttons) override;
+  void ShowNotice(const QString& title, const QString& text, MessageIcon icon) override;
   std::optional<QString> AskText(const QString& title, const QString& prompt) override;
   std::optional<QString> ChooseFileToOpen(const QString& startFolder) override;
   std::optional<QString> ChooseFileToSave(const QString& startFolder) override;

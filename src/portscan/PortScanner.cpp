@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/Logging.h"
 #include "common/Rates.h"
+#include "record/PortSettingsText.h"
 
 namespace quorva {
 
@@ -113,6 +114,14 @@ bool PortScanner::TakePortWithData() {
     return true;
   }
   return false;
+}
+
+QString PortScanner::ScanResultText() const {
+  if (!scanPortFound_) return QStringLiteral("no port had data");
+  const SerialComponent& port = Chosen();
+  return PortFramingText(port.PortIndex(), port.RateCode(), port.DataBitsCode(), port.ParityCode(),
+                         port.StopBitsCode()) +
+         (hardwareFlowDetected_ ? QStringLiteral(" RtsCts") : QString());
 }
 
 void PortScanner::ScanStep() {

@@ -47,6 +47,7 @@ class PortScanner : public ScanDriver {
 
   void RunScan() override;
   void ScanStep() override;
+  QString ScanResultText() const override;
   void ApplyScanSetting(Setting mode);
   void JudgeScanChar(int code);
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 #include "common/FileWriter.h"
 #include "common/Paths.h"
@@ -59,6 +60,7 @@ void ReceiveEditor::OnShowing() {
   view_.OverflowNote().Hide();
   view_.ScanNote().Hide();
   ForgetDiscardedData();
+  if (!openOnShowing_.isEmpty()) LoadProgram(std::exchange(openOnShowing_, QString()));
 }
 
 void ReceiveEditor::OnClosed() {
@@ -95,6 +97,22 @@ void ReceiveEditor::FolderStep(const QString& path) {
   if (answer != Answer::Yes) return;
   machines_.Current()[Field::MCFOLDER] = folder;
   if (services_.saveSettings) services_.saveSettings();
+}
+
+bool ReceiveEditor::LoadProgram(const QString& path) {
+  QString reason;
+  const std::optional<QByteArray> bytes = ReadWhole(path, reason);
+  if (!bytes) {
+    dialogs_.ShowMessage(QStringLiteral("Open Failed"),
+                         QStringLiteral("The program \"%1\" could not be opened: %2")
+                             .arg(QDir::toNativeSeparators(path), reason),
+                         MessageIcon::Information, MessageButtons::Ok);
+    return false;
+  }
+  view_.TextArea().SetText(QString::fromLatin1(*bytes));
+  view_.FileNameBox().SetText(path);
+  ForgetDiscardedData();
+  return true;
 }
 
 void ReceiveEditor::Open() {
@@ -144,6 +162,8 @@ void ReceiveEditor::ForgetDiscardedData() {
 
 void ReceiveEditor::Save() {
   if (TrimSpaces(view_.TextArea().Text()).isEmpty()) return;
+  // Whatever becomes of the operator's file, the received program is kept.
+  if (services_.keepReceived) services_.keepReceived();
   const std::optional<QString> chosen = dialogs_.ChooseFileToSave(StartFolder());
   if (!chosen) return;
   FolderStep(*chosen);

@@ -27,6 +27,8 @@ class ReceiveEditor {
     // forgetting of it when the text is emptied or replaced.
     std::function<bool()> dataDiscarded;
     std::function<void()> forgetDiscardedData;
+    // Keeps what the running receive has brought in the archive (Save does it too).
+    std::function<void()> keepReceived = {};
   };
 
   ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
@@ -45,6 +47,12 @@ class ReceiveEditor {
   void Save();
   void Enqueue();
 
+  // A program file from the transfer record's archive into the text area, as Open loads one; the
+  // file-name box shows its path. False, after telling the operator, when it cannot be read.
+  bool LoadProgram(const QString& path);
+  // The next showing of the window opens with this program in it.
+  void OpenOnShowing(const QString& path) { openOnShowing_ = path; }
+
  private:
   // After a file dialog: remembers the folder and offers to make it the machine's default.
   void FolderStep(const QString& path);
@@ -61,6 +69,7 @@ class ReceiveEditor {
   QString programFolder_;
   Services services_;
   QString editorFolder_;
+  QString openOnShowing_;
 };
 
 }  // namespace quorva

@@ -11,7 +11,8 @@ ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port, MachineTable& m
       ReceiveEditor::Services{[this] { return receiver_->ScanMode(); }, services.saveSettings,
                               [this] { receiver_->ReceiveTimer().SetEnabled(false); },
                               [this] { return receiver_->DataDiscarded(); },
-                              [this] { receiver_->ForgetDiscardedData(); }});
+                              [this] { receiver_->ForgetDiscardedData(); },
+                              [this] { receiver_->KeepReceived(); }});
   window_->ConnectCommands(*editor_);
 
   // A stop of a transfer ends a receive or scan too.
@@ -22,6 +23,11 @@ ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port, MachineTable& m
 ReceiveSide::~ReceiveSide() = default;
 
 void ReceiveSide::ShowEditor() {
+  window_->ShowModal();
+}
+
+void ReceiveSide::ShowEditorWith(const QString& programPath) {
+  editor_->OpenOnShowing(programPath);
   window_->ShowModal();
 }
 

@@ -32,9 +32,12 @@ class ReceiveSide {
 
   Receiver& Receive() { return *receiver_; }
   ReceiveEditorWindow& Window() { return *window_; }
+  ReceiveEditor& Editor() { return *editor_; }
 
   // The toolbar's Editor: the window on its own, with no receive running.
   void ShowEditor();
+  // The same, opening with an archived program in it.
+  void ShowEditorWith(const QString& programPath);
 
  private:
   ReceiveEditorWindow* window_;

@@ -1,12 +1,26 @@
 #include "receive/Receiver.h"
 
 #include "common/Logging.h"
+#include "record/PortSettingsText.h"
 
 namespace quorva {
 
 namespace {
 
 constexpr int kBandStep = 100;
+
+// Lines of received text: each CR LF, lone CR or lone LF ends one, and so does the end of a text
+// that does not end with a line end.
+qint64 CountLines(const QByteArray& text) {
+  qint64 lines = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++lines;
+    }
+  }
+  if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r')) ++lines;
+  return lines;
+}
 
 }  // namespace
 
@@ -36,7 +50,9 @@ void Receiver::RunReceive() {
                     machines_.Current()[Field::MCCRLF] == u"ON");
 
   if (scanMode_) {
+    BeginRecord(TransferDirection::kPortScan);
     if (scanDriver_ != nullptr) scanDriver_->RunScan();
+    EndRecord();
   } else {
     // The program paces the CNC itself for the whole receive.
     try {
@@ -51,11 +67,15 @@ void Receiver::RunReceive() {
     control_.SetSenderReleased(false);
     control_.SetSenderReleased(true);
     dataDiscarded_ = false;
+    BeginRecord(TransferDirection::kReceive);
     receiving_ = true;
     timer_->SetEnabled(true);
     editor_.ShowModal();
     receiving_ = false;
     qCInfo(lcTransfer) << "receive: the editor was closed" << (dataDiscarded_ ? "(input was discarded)" : "");
+    TakeRest();
+    KeepReceived();
+    EndRecord();
     control_.ConfigurePort();
   }
   timer_->SetEnabled(false);
@@ -67,11 +87,13 @@ void Receiver::Tick() {
   if (scanMode_) {
     if (scanDriver_ != nullptr) scanDriver_->ScanStep();
   } else {
+    if (receiving_ && !portLost_ && !port_.IsOpen()) NotePortLost();
     // Each step on its own: a port error in one is handled, and the tick goes on with the next.
     Guarded("reading", [this] {
       if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) {
         rxPos_ = 1;
         readSinceHold_ += rxChunk_.size();
+        bytesRead_ += rxChunk_.size();
       }
     });
     Guarded("releasing", [this] {
@@ -97,6 +119,7 @@ std::optional<unsigned char> Receiver::NextReceivedChar() {
 }
 
 void Receiver::AppendPending() {
+  if (receiving_) receivedText_ += pendingText_.toLatin1();
   editor_.TextArea().AppendText(pendingText_);
   pendingText_.clear();
 }
@@ -121,6 +144,7 @@ void Receiver::ShowOverflow() {
                      << "waiting bytes";
   editor_.OverflowNote().Show();
   dataDiscarded_ = true;
+  discardedThisReceive_ = true;
   port_.FlushInput();
 }
 
@@ -132,6 +156,7 @@ void Receiver::HandleError() {
     return;
   }
   dataDiscarded_ = true;
+  discardedThisReceive_ = true;
   if (editor_.IsShown()) editor_.OverflowNote().Show();
 }
 
@@ -194,6 +219,113 @@ void Receiver::ProcessReceived() {
     Yield();
     if (!editor_.IsShown()) return DropChunk();
   }
+}
+
+}  // namespace quorva
+
+namespace quorva {
+
+void Receiver::TakeRest() {
+  QByteArray rest = rxPos_ >= 1 ? rxChunk_.mid(rxPos_ - 1) : QByteArray();
+  try {
+    if (port_.IsOpen()) {
+      QByteArray waiting;
+      bytesRead_ += port_.ReadInput(waiting);
+      rest += waiting;
+    }
+  } catch (const SerialError&) {
+    // A port gone away has nothing more to give.
+  }
+  QString text = pendingText_;
+  for (const char c : rest) {
+    const CharacterOutcome outcome = lineEnds_.Next(static_cast<unsigned char>(c));
+    text += outcome.lineEnd;
+    if (outcome.keep) text += *outcome.keep;
+  }
+  receivedText_ += text.toLatin1();
+  DropChunk();
+}
+
+void Receiver::NotePortLost() {
+  portLost_ = true;
+  portLostReason_ = port_.LastError();
+  qCInfo(lcTransfer) << "receive: the port was lost; keeping what came so far";
+  TakeRest();
+  KeepReceived();
+}
+
+void Receiver::KeepReceived() {
+  if (recorder_ == nullptr || !record_ || record_->direction != TransferDirection::kReceive) return;
+  if (receivedText_.isEmpty() || receivedText_.size() == keptSize_) return;
+  const ReceiveArchive::Written written =
+      recorder_->KeepReceived(record_->machineName, record_->start, receivedText_, keptAt_);
+  keptAt_ = written.path;
+  if (written.failure) {
+    keepFailure_ = written.failure;
+    return;
+  }
+  keptSize_ = receivedText_.size();
+  keepFailure_.reset();
+}
+
+void Receiver::BeginRecord(TransferDirection direction) {
+  receivedText_.clear();
+  bytesRead_ = 0;
+  discardedThisReceive_ = false;
+  portLost_ = false;
+  portLostReason_.clear();
+  keptAt_.clear();
+  keptSize_ = 0;
+  keepFailure_.reset();
+  record_.reset();
+  if (!machines_.HasCurrentMachine()) return;
+  TransferEntry entry;
+  entry.start = TheClock().CurrentDateTime();
+  entry.machineNumber = machines_.CurrentMachine();
+  entry.machineName = machines_.Current()[Field::MCNAME];
+  entry.direction = direction;
+  entry.port = PortSettingsText(port_, machines_.Current()[Field::MCFLOW]);
+  record_ = std::move(entry);
+}
+
+void Receiver::EndRecord(const QString& interruption) {
+  if (!record_) return;
+  TransferEntry entry = std::move(*record_);
+  record_.reset();
+  if (recorder_ == nullptr) return;
+  entry.end = TheClock().CurrentDateTime();
+  if (entry.direction == TransferDirection::kPortScan) {
+    if (scanDriver_ != nullptr) entry.port = scanDriver_->ScanResultText();
+  } else {
+    entry.file = keptAt_;
+    entry.bytes = bytesRead_;
+    entry.lines = CountLines(receivedText_);
+  }
+  if (keepFailure_) {
+    entry.result = TransferResult::kFailedToSave;
+    entry.reason = *keepFailure_;
+  } else if (portLost_) {
+    entry.result = TransferResult::kLostPort;
+    entry.reason = portLostReason_;
+  } else if (discardedThisReceive_) {
+    entry.result = TransferResult::kOverflow;
+    entry.reason = QStringLiteral("received data was discarded: the control sent on after it was "
+                                  "held, or the port reported an error");
+  } else if (!interruption.isEmpty()) {
+    entry.result = TransferResult::kStopped;
+    entry.reason = interruption;
+  }
+  recorder_->Record(entry);
+}
+
+void Receiver::EndReceiveAtExit() {
+  if (!record_) return;
+  const QString closed = QStringLiteral("Quorva was closed during the receive");
+  if (receiving_) {
+    TakeRest();
+    KeepReceived();
+  }
+  EndRecord(closed);
 }
 
 }  // namespace quorva

@@ -9,6 +9,7 @@
 #include "receive/LineEndRule.h"
 #include "receive/ReceiveEditorView.h"
 #include "receive/ScanDriver.h"
+#include "record/TransferRecorder.h"
 #include "serial/PortControl.h"
 #include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
@@ -57,6 +58,15 @@ class Receiver {
   // Moves the activity band one step, so the operator sees the receive is alive.
   void MoveBand();
 
+  // Keeps what this receive has brought so far in the archive (nothing when it brought nothing,
+  // or nothing new since the last time). The end of a receive does it, and so do the editor's
+  // Save and a lost port, so that closing the editor never loses a program.
+  void KeepReceived();
+  // The program is closing: a receive still running is kept and recorded.
+  void EndReceiveAtExit();
+  // Every transfer and received program is recorded here (none when not set).
+  void SetRecorder(TransferRecorder* recorder) { recorder_ = recorder; }
+
  private:
   void ProcessReceived();
   // The next character of the chunk, or nothing when it is used up.
@@ -75,6 +85,12 @@ class Receiver {
   void HoldSender(int waiting);
   // True when a held control has sent on regardless of the hold.
   bool HeldControlSendsOn(int waiting) const;
+  // The rest of the chunk and the input still waiting, which the editor will not see, go into
+  // what is kept of the receive.
+  void TakeRest();
+  void BeginRecord(TransferDirection direction);
+  void EndRecord(const QString& interruption = {});
+  void NotePortLost();
 
   SerialComponent& port_;
   const MachineTable& machines_;
@@ -95,6 +111,18 @@ class Receiver {
   // together they tell how much the control has sent after it was held.
   int waitingAtHold_ = 0;
   qint64 readSinceHold_ = 0;
+
+  // The record of the receive or scan running.
+  TransferRecorder* recorder_ = nullptr;
+  std::optional<TransferEntry> record_;
+  QByteArray receivedText_;  // every character the receive took, as the editor got it
+  qint64 bytesRead_ = 0;
+  bool discardedThisReceive_ = false;
+  bool portLost_ = false;
+  QString portLostReason_;
+  QString keptAt_;
+  qsizetype keptSize_ = 0;
+  std::optional<QString> keepFailure_;
 };
 
 }  // namespace quorva

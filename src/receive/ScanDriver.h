@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace quorva {
 
 // The port-scan side of the receive machinery: how a scan runs its ports around the editor, and
@@ -12,6 +14,8 @@ class ScanDriver {
   virtual void RunScan() = 0;
   // One tick of the scan.
   virtual void ScanStep() = 0;
+  // The port and setting the scan found or had under test last, for the transfer log.
+  virtual QString ScanResultText() const = 0;
 };
 
 }  // namespace quorva

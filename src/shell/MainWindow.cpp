@@ -68,6 +68,8 @@ MainWindow::MainWindow(Services services)
       this, s_.serialPort, s_.scanPorts, machines_, *port_, *receiveSide_, *transmitSide_,
       ScanSide::Services{s_.dialogs, [this] { store_->SaveMachines(0); },
                          [this] { panel_->ShowSelectedMachine(); }});
+  recordSide_ = std::make_unique<RecordSide>(this, *transmitSide_, *receiveSide_, s_.dialogs,
+                                             s_.dataFolder);
   opener_ = std::make_unique<ProgramOpener>(
       ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), *transmitSide_,
                               [this] { return store_->SaveMachines(0); }});
@@ -291,6 +293,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   store_->SaveAtExit();
+  // A program being received is kept, and what runs is recorded, before everything ends.
+  recordSide_->EndAtExit();
   event->accept();
   s_.endProgram();
 }

@@ -22,6 +22,7 @@
 #include "panel/UpperPanel.h"
 #include "portscan/ScanSide.h"
 #include "receive/ReceiveSide.h"
+#include "record/RecordSide.h"
 #include "serial/PortControl.h"
 #include "shell/CloseRequestFilter.h"
 #include "shell/Toolbar.h"
@@ -45,6 +46,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
     std::vector<SerialComponent*> scanPorts;
     // Ends the program at once, from wherever the close happens.
     std::function<void()> endProgram;
+    // The per-user data folder, for the transfer record; empty keeps no record.
+    QString dataFolder = {};
   };
 
   explicit MainWindow(Services services);
@@ -77,6 +80,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   TransmitSide& Transmitting() { return *transmitSide_; }
   ReceiveSide& Receiving() { return *receiveSide_; }
   MachineMenu* Menu() const { return menu_; }
+  RecordSide& Record() { return *recordSide_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -129,6 +133,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   std::unique_ptr<ReceiveSide> receiveSide_;
   // After the receive side: the scanner drives its receiver and is destroyed first.
   std::unique_ptr<ScanSide> scanSide_;
+  // After the sides it records: it is destroyed before them.
+  std::unique_ptr<RecordSide> recordSide_;
   std::unique_ptr<ProgramOpener> opener_;
   std::unique_ptr<MachineMenuCommands> menuCommands_;
   std::unique_ptr<CloseRequestFilter> closeRequests_;

@@ -1,16 +1,46 @@
 #include <QApplication>
+#include <QStandardPaths>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/Paths.h"
 #include "common/Pictures.h"
 #include "common/QtDialogs.h"
+#include "record/LogPrinter.h"
 #include "shell/MainWindow.h"
 #include "shell/SerialPortFactory.h"
 
+namespace {
+
+// The per-user data folder: ~/.local/share/Quorva on Linux, the platform's own elsewhere.
+QString DataFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+// `quorva --log [N]` prints the last transfers and ends, without a window (and so without a
+// display).
+int RunLogCommand(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
+  QStringList arguments = QCoreApplication::arguments();
+  arguments = arguments.mid(arguments.indexOf(QStringLiteral("--log")) + 1);
+  return quorva::PrintTransferLog(DataFolder(), arguments);
+}
+
+bool AsksForLog(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--log") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  if (AsksForLog(argc, argv)) return RunLogCommand(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorva"));
   QApplication::setDesktopFileName(QStringLiteral("com.quorva.Quorva"));
@@ -34,7 +64,9 @@ int main(int argc, char* argv[]) {
                                                            // else may run.
                                                            std::fflush(nullptr);
                                                            std::quick_exit(0);
-                                                         }});
+                                                         },
+                                                         DataFolder()});
   window.ShowCentred();
+  window.Record().Recorder().SweepArchive();
   return QApplication::exec();
 }

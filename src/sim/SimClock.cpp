@@ -79,6 +79,13 @@ double SimClock::Now() {
   return ToSeconds((dayOffset_ + elapsed_) % kTicksPerDay);
 }
 
+QDateTime SimClock::CurrentDateTime() {
+  const Ticks sinceFirstMidnight = dayOffset_ + elapsed_;
+  const QDate day = FirstDay().addDays(sinceFirstMidnight / kTicksPerDay);
+  const auto ms = static_cast<int>((sinceFirstMidnight % kTicksPerDay) / kTicksPerMs);
+  return QDateTime(day, QTime::fromMSecsSinceStartOfDay(ms));
+}
+
 void SimClock::SetTimeOfDay(double seconds) {
   const Ticks wanted = std::llround(seconds * static_cast<double>(kTicksPerSecond));
   dayOffset_ = ((wanted - elapsed_) % kTicksPerDay + kTicksPerDay) % kTicksPerDay;

@@ -25,6 +25,7 @@ class SimClock : public Clock {
  public:
   static constexpr Ticks kDefaultYieldStep = kTicksPerSecond / 115'200;
   static constexpr Ticks kDefaultIdleStep = kTicksPerMs;
+  static QDate FirstDay() { return {2026, 12, 15}; }
 
   SimClock();
   ~SimClock() override;
@@ -32,6 +33,9 @@ class SimClock : public Clock {
   SimClock& operator=(const SimClock&) = delete;
 
   double Now() override;
+  // The virtual time of day on a fixed first day (FirstDay()), and the days after it as midnight
+  // passes.
+  QDateTime CurrentDateTime() override;
   void Yield() override;
   void Idle() override;
   void Sleep(double seconds) override;

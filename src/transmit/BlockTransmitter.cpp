@@ -15,6 +15,37 @@ namespace {
 constexpr int kStandardNuls = 50;
 constexpr char kDc2 = 18;
 constexpr char kDc4 = 20;
+constexpr int kOkumaLeaderBytes = kOkumaPaddingNuls + 2;
+constexpr int kOkumaTrailerBytes = 2 * kOkumaPaddingNuls + 1;
+
+bool IsLineEnd(QChar c) {
+  return c == u'\r' || c == u'\n';
+}
+
+// The bytes the block loop will put on the line for this text, counted as it cuts blocks: every
+// run of line ends closes a block, and one more block follows the last run. For the time left.
+qint64 BlockLoopBytes(const QString& text, qsizetype blockEnd, bool blockSpace, bool okuma) {
+  qint64 characters = 0;
+  qint64 blocks = 1;
+  bool afterLineEnd = false;
+  for (const QChar c : text) {
+    if (IsLineEnd(c)) {
+      if (!afterLineEnd) ++blocks;
+      afterLineEnd = true;
+      continue;
+    }
+    afterLineEnd = false;
+    if (!okuma) {
+      ++characters;
+    } else if (c == u'%') {
+      characters += 1 + kOkumaPaddingNuls;
+    } else if (c != QChar(0) && c != QChar(kDc2) && c != QChar(kDc4)) {
+      ++characters;
+    }
+  }
+  const qint64 perBlock = blockEnd + (blockSpace && !okuma ? 2 : 0);
+  return characters + blocks * perBlock;
+}
 
 }  // namespace
 
@@ -55,6 +86,7 @@ void BlockTransmitter::Drain() const {
 void BlockTransmitter::SendNuls(int count) const {
   for (int n = 0; n < count; ++n) {
     port_.SendByte(0);
+    transfer_.Meter().Sent(1);
     StopCheck();
     Yield();
   }
@@ -70,17 +102,20 @@ void BlockTransmitter::OkumaLeader() const {
   SendNuls(kOkumaPaddingNuls);
   port_.SendByte(kDc2);
   port_.SendByte(0);
+  transfer_.Meter().Sent(2);
 }
 
 void BlockTransmitter::OkumaTrailer() const {
   SendNuls(kOkumaPaddingNuls);
   port_.SendByte(kDc4);
+  transfer_.Meter().Sent(1);
   SendNuls(kOkumaPaddingNuls);
 }
 
 void BlockTransmitter::PullmaxTrailer() const {
   Drain();
   for (int n = 0; n < kPullmaxTrailerLineFeeds; ++n) port_.SendByte('\n');
+  transfer_.Meter().Sent(kPullmaxTrailerLineFeeds);
 }
 
 void BlockTransmitter::SendBuffer() {
@@ -104,6 +139,15 @@ void BlockTransmitter::SendBuffer() {
 
   view_.ProgressBar().Show();
   view_.Percent().Show();
+  const qint64 frameBytes = (okuma_ ? kOkumaLeaderBytes + kOkumaTrailerBytes : kStandardNuls) +
+                            (mode_ == u"PULLMAX" ? kPullmaxTrailerLineFeeds
+                             : okuma_            ? 0
+                                                 : kStandardNuls);
+  // A spooled file's body is counted by the spooler as it reads the file.
+  const qint64 bodyBytes =
+      IsSpoolBuffer(text) ? 0
+                          : BlockLoopBytes(text, control_.TxBlockEnd().size(), blockSpace_, okuma_);
+  transfer_.Meter().SetTotal(frameBytes + bodyBytes);
   try {
     if (okuma_) {
       OkumaLeader();
@@ -164,6 +208,8 @@ void BlockTransmitter::BlockLoop() {
     if (blockDelay_ >= 0) WaitMs(blockDelay_, false);
     if (okuma_) bytes = OkumaBlock(std::move(bytes));
     for (const char b : bytes) port_.SendByte(static_cast<unsigned char>(b));
+    transfer_.Meter().Sent(bytes.size());
+    if (block.length > 0) transfer_.Meter().LineSent();
 
     view_.ProgressBar().SetValue(static_cast<int>(i));
     // A buffer emptied during a pause leaves no base to count from.

@@ -73,6 +73,12 @@ void DiskSender::SpoolFile() {
   const qint64 maximum = file.size();
   bar.SetMaximum(static_cast<int>(std::min<qint64>(maximum, INT_MAX)));
 
+  // The spooled body's share of the line: the file's bytes as the lines sent so far turn them
+  // into bytes on the line (block ends for line ends), worked out again after every line.
+  TransferMeter& meter = transfer_.Meter();
+  const qint64 frameBytes = meter.Total();
+  meter.SetTotal(frameBytes + maximum);
+  qint64 consumed = 0;
   ByteReader reader(file);
   QByteArray line;
   bool afterLineEnd = false;
@@ -81,6 +87,7 @@ void DiskSender::SpoolFile() {
   char c = 0;
   for (;;) {
     if (reader.Next(c)) {
+      ++consumed;
       const bool lineEnd = c == '\r' || c == '\n';
       if (lineEnd && afterLineEnd) continue;
       if (!lineEnd) {
@@ -93,6 +100,9 @@ void DiskSender::SpoolFile() {
       return;
     }
     if (!SendSpooledLine(line, sent, linesShown, maximum)) return;
+    if (consumed > 0) {
+      meter.SetTotal(frameBytes + sent + (maximum - consumed) * sent / consumed);
+    }
   }
 }
 
@@ -102,6 +112,8 @@ bool DiskSender::SendSpooledLine(QByteArray& line, qint64& sent, int& linesShown
   if (transfer_.DrainOutput(0, Now())) return false;
   if (!WaitWhilePaused()) return false;
   for (const char b : line) port_.SendByte(static_cast<unsigned char>(b));
+  transfer_.Meter().Sent(line.size());
+  if (line.size() > control_.TxBlockEnd().size()) transfer_.Meter().LineSent();
 
   ProgressControl& bar = view_.ProgressBar();
   if (bar.Maximum() > sent) bar.SetValue(static_cast<int>(sent));
@@ -132,6 +144,7 @@ void DiskSender::SendBinaryFile() {
   QFile file(FilePath());
   if (!file.open(QIODevice::ReadOnly)) throw Unreadable(file);
   const qint64 fileSize = file.size();
+  transfer_.Meter().SetTotal(fileSize);
   double since = 0;
   qint64 chunks = 0;
   qint64 bytesSent = 0;
@@ -162,6 +175,7 @@ void DiskSender::SendBinaryFile() {
       if (transfer_.TxStopRequested()) return stopEnding();
       view_.WaitingPanel().Hide();
       port_.SendByte(static_cast<unsigned char>(b));
+      transfer_.Meter().Sent(1);
       ++bytesSent;
     }
     Yield();

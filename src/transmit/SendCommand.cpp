@@ -2,6 +2,7 @@
 
 #include "common/Logging.h"
 #include "common/TextNumbers.h"
+#include "record/PortSettingsText.h"
 #include "transmit/ProgramText.h"
 
 namespace quorva {
@@ -78,6 +79,11 @@ void SendCommand::Send() {
     qCInfo(lcTransfer) << "send: the port was lost while waiting:" << error.what();
     ResetWaitPanels();
     inputGuard_.SetEnabled(true);
+    if (waitingPass_) {
+      transfer_.RecordUnsent(std::move(*waitingPass_), TransferResult::kLostPort,
+                             QString::fromStdString(error.what()));
+      waitingPass_.reset();
+    }
     dialogs_.ShowMessage(QStringLiteral("Can't send"), PortLostText(error), MessageIcon::Warning,
                          MessageButtons::Ok);
   }
@@ -122,19 +128,27 @@ void SendCommand::RunPasses(bool binary) {
       port_.SetDataBitsCode(serial_code::kDataBits8);
       port_.SetParityCode(serial_code::kParityNone);
     }
-    if (WaitsForStartSignal(FlowSetting()) &&
-        WaitForStartSignal(repeat, binary) == WaitResult::Cancelled) {
-      return;
+    if (WaitsForStartSignal(FlowSetting())) {
+      waitingPass_ = PassEntry(binary);
+      waitingPass_->start = TheClock().CurrentDateTime();
+      const WaitResult waited = WaitForStartSignal(repeat, binary);
+      TransferEntry waitedFor = std::move(*waitingPass_);
+      waitingPass_.reset();
+      if (waited == WaitResult::Cancelled) {
+        transfer_.RecordUnsent(std::move(waitedFor), TransferResult::kCancelled);
+        return;
+      }
     }
     view_.StopButton().Show();
     view_.Pause().Show();
     view_.Pause().SetDown(false);
     transfer_.OnPauseToggled(false);
-    const bool portAlive = RunSender(binary);
+    transfer_.BeginTransfer(PassEntry(binary));
+    const SenderOutcome outcome = RunSender(binary);
     view_.StopButton().Hide();
     view_.Pause().Hide();
     if (binary) RestoreWordLength();
-    if (!portAlive || !WaitsForStartSignal(FlowSetting())) return;
+    if (!outcome.portAlive || !WaitsForStartSignal(FlowSetting())) return;
 
     view_.RepeatCaption().SetText(QStringLiteral("Resetting with 5 second delay"));
     view_.RepeatPanel().Show();
@@ -147,7 +161,25 @@ int SendCommand::FlowSetting() const {
   return TruncateToInt32(LeadingNumber(machines_.Current()[Field::MCFLOW]));
 }
 
-bool SendCommand::RunSender(bool binary) {
+TransferEntry SendCommand::PassEntry(bool binary) const {
+  const int machine = machines_.CurrentMachine();
+  TransferEntry entry;
+  entry.machineNumber = machine;
+  entry.machineName = machines_.Current()[Field::MCNAME];
+  const QString text = view_.Buffer(machine).Text();
+  entry.direction = binary                ? TransferDirection::kSendBinary
+                    : IsSpoolBuffer(text) ? TransferDirection::kSendFromDisk
+                                          : TransferDirection::kSend;
+  // Text typed, pasted or moved in from the receive editor has no file of its own.
+  const QString file = view_.FileNameBox(machine).Text();
+  const bool ownFile = !TrimSpaces(file).isEmpty() && file != u"Unknown File/Data";
+  entry.file = ownFile ? file : QStringLiteral("buffer");
+  entry.port = PortSettingsText(port_, machines_.Current()[Field::MCFLOW]);
+  return entry;
+}
+
+SendCommand::SenderOutcome SendCommand::RunSender(bool binary) {
+  SenderOutcome outcome;
   QString problem;
   try {
     if (binary) {
@@ -155,19 +187,28 @@ bool SendCommand::RunSender(bool binary) {
     } else {
       blocks_.SendBuffer();
     }
-    return true;
+    if (transfer_.EndedByStop()) outcome.result = TransferResult::kStopped;
+    transfer_.EndTransfer(outcome.result);
+    return outcome;
   } catch (const SendFileError& error) {
     problem = error.message;
+    outcome = {TransferResult::kFailedToRead, problem, false};
   } catch (const SerialError& error) {
     problem = PortLostText(error);
+    // The port's own account of the loss says more than the refused operation that met it.
+    const QString lost = port_.LastError();
+    outcome = {TransferResult::kLostPort,
+               lost.isEmpty() ? QString::fromStdString(error.what()) : lost, false};
   }
   qCInfo(lcTransfer) << "send: the transfer failed:" << problem;
   // Ends as a stop does: nothing more goes out and what is queued is thrown away.
   transfer_.StopTransfer();
   transfer_.FinishTransfer();
+  // Recorded before the message, which waits for the operator.
+  transfer_.EndTransfer(outcome.result, outcome.reason);
   dialogs_.ShowMessage(QStringLiteral("Can't send"), problem, MessageIcon::Warning,
                        MessageButtons::Ok);
-  return false;
+  return outcome;
 }
 
 void SendCommand::RestoreWordLength() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -40,12 +41,21 @@ class SendCommand {
 
  private:
   enum class WaitResult { Started, Cancelled };
+  // How one transfer by a sender ended.
+  struct SenderOutcome {
+    TransferResult result = TransferResult::kCompleted;
+    QString reason;
+    bool portAlive = true;  // false when the port or the file failed: no repeat follows
+  };
   void RunPasses(bool binary);
+  // What the record of a pass says before anything is sent: the machine, the way, the program's
+  // file and the port as it is set now.
+  TransferEntry PassEntry(bool binary) const;
   int FlowSetting() const;
   WaitResult WaitForStartSignal(bool repeat, bool binary);
   void ResetWaitPanels();
-  // One transfer by the right sender; false when it failed (a lost port, an unreadable file).
-  bool RunSender(bool binary);
+  // One transfer by the right sender.
+  SenderOutcome RunSender(bool binary);
   void RestoreWordLength();
   // Refuses a program holding a character the line cannot carry; true when it may go.
   bool EveryCharacterCanBeSent(const QString& text);
@@ -61,6 +71,8 @@ class SendCommand {
   bool sending_ = false;
   int savedDataBits_ = 0;
   int savedParity_ = 0;
+  // The pass waiting for its start signal, for the record should the wait end without sending.
+  std::optional<TransferEntry> waitingPass_;
 };
 
 }  // namespace quorva

@@ -1,9 +1,11 @@
 #include "transmit/TransferControl.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/Clock.h"
 #include "common/Logging.h"
+#include "record/TransferRecorder.h"
 
 namespace quorva {
 
@@ -73,9 +75,11 @@ void TransferControl::FinishTransfer() {
   view_.Pause().SetDown(false);
   OnPauseToggled(false);
   qCInfo(lcTransfer) << "transfer: ended" << (txStopRequested_ ? "by a stop" : "complete");
+  endedByStop_ = txStopRequested_;
   if (!txStopRequested_) return;
   // Closing the port throws away whatever is still queued for the CNC.
   try {
+    meter_.Discarded(port_.OutCount());
     port_.SetOpen(false);
     port_.SetOpen(true);
   } catch (const SerialError& error) {
@@ -85,6 +89,51 @@ void TransferControl::FinishTransfer() {
   txStopRequested_ = false;
   bar.SetValue(bar.Minimum());
   view_.Percent().SetText(QStringLiteral("0%"));
+}
+
+void TransferControl::BeginTransfer(TransferEntry entry) {
+  entry.start = TheClock().CurrentDateTime();
+  running_ = std::move(entry);
+  endedByStop_ = false;
+  meter_.Start(Now());
+  if (watch_) watch_(true);
+}
+
+void TransferControl::SampleMeter() {
+  try {
+    meter_.Sample(Now(), port_.OutCount());
+  } catch (const SerialError&) {
+    // A port gone away counts nothing more onto the line.
+  }
+}
+
+void TransferControl::EndTransfer(TransferResult result, const QString& reason) {
+  if (!running_) return;
+  TransferEntry entry = std::move(*running_);
+  running_.reset();
+  qint64 queued = 0;
+  try {
+    queued = port_.IsOpen() ? port_.OutCount() : 0;
+  } catch (const SerialError&) {
+    // What a lost port still held is unknown; it is counted as sent.
+  }
+  entry.bytes = std::max<qint64>(meter_.BytesOnLine(queued), 0);
+  entry.lines = meter_.Lines();
+  if (watch_) watch_(false);
+  RecordUnsent(std::move(entry), result, reason);
+}
+
+void TransferControl::RecordUnsent(TransferEntry entry, TransferResult result,
+                                   const QString& reason) {
+  entry.end = TheClock().CurrentDateTime();
+  if (!entry.start.isValid()) entry.start = entry.end;
+  entry.result = result;
+  entry.reason = reason;
+  if (recorder_ != nullptr) recorder_->Record(entry);
+}
+
+void TransferControl::EndTransferAtExit() {
+  EndTransfer(TransferResult::kStopped, QStringLiteral("Quorva was closed during the transfer"));
 }
 
 void TransferControl::OnPauseToggled(bool down) {

@@ -4,10 +4,14 @@
 #include <optional>
 #include <vector>
 
+#include "record/TransferEntry.h"
+#include "record/TransferMeter.h"
 #include "serial/SerialComponent.h"
 #include "transmit/TransmitView.h"
 
 namespace quorva {
+
+class TransferRecorder;
 
 // What every sender shares while a transfer runs: the stop request, the Pause toggle, the wait
 // for the port's output queue with its "Waiting for CNC" indicator, the common end of a transfer,
@@ -48,6 +52,27 @@ class TransferControl {
   // keeps all it has been sent: the guard leaves that port alone meanwhile.
   void GuardInput();
 
+  // The record of each transfer: begun as its sending begins (the entry says what goes where,
+  // from when), ended when its sender has returned. The meter counts what the senders hand to the
+  // port in between; the watch hears of the beginning and the end.
+  void BeginTransfer(TransferEntry entry);
+  void EndTransfer(TransferResult result, const QString& reason = {});
+  // A Send pass that sent nothing (its wait for the start signal was cancelled, or the port went
+  // away during it): recorded as it stands.
+  void RecordUnsent(TransferEntry entry, TransferResult result, const QString& reason = {});
+  // The program is closing: a transfer still running is recorded as stopped.
+  void EndTransferAtExit();
+  // The record of the transfer running: its machine, way and port.
+  const std::optional<TransferEntry>& Running() const { return running_; }
+  // Whether the transfer that ended last was ended by Stop.
+  bool EndedByStop() const { return endedByStop_; }
+  TransferMeter& Meter() { return meter_; }
+  const TransferMeter& Meter() const { return meter_; }
+  // A reading of the port's queue, for the meter's rate.
+  void SampleMeter();
+  void SetRecorder(TransferRecorder* recorder) { recorder_ = recorder; }
+  void SetTransferWatch(std::function<void(bool running)> watch) { watch_ = std::move(watch); }
+
   // How a stop ends a running receive or port scan (its timer and activity band).
   void SetReceiveStopper(std::function<void()> stopReceive) {
     stopReceive_ = std::move(stopReceive);
@@ -65,6 +90,12 @@ class TransferControl {
   std::function<bool()> scanMode_;
   std::function<bool()> receiving_;
   std::vector<SerialComponent*> scanPorts_;
+
+  bool endedByStop_ = false;
+  TransferMeter meter_;
+  std::optional<TransferEntry> running_;
+  TransferRecorder* recorder_ = nullptr;
+  std::function<void(bool)> watch_;
 };
 
 }  // namespace quorva

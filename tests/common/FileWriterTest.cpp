@@ -84,6 +84,30 @@ TEST_F(FileWriterTest, AWriteCutShortLeavesTheOldFileUntouched) {
   }
 }
 
+// An append goes on whole or not at all: a new file begins with its header, and an append that the
+// disk cuts short (here a file size limit) is reported and leaves no half record behind.
+TEST_F(FileWriterTest, AnAppendCutShortLeavesTheFileAsItWas) {
+  const QString log = PathOf("transfers.csv");
+  EXPECT_EQ(AppendToFile(log, "a,1\r\n", "head\r\n"), std::nullopt);
+  EXPECT_EQ(AppendToFile(log, "b,2\r\n", "head\r\n"), std::nullopt);
+  EXPECT_EQ(Read(log), "head\r\na,1\r\nb,2\r\n");
+  std::optional<QString> failure;
+  {
+    testing_support::FileSizeLimit limit(Read(log).size() + 10);
+    failure = AppendToFile(log, QByteArray(100, 'x') + "\r\n", "head\r\n");
+  }
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_FALSE(failure->isEmpty());
+  EXPECT_EQ(Read(log), "head\r\na,1\r\nb,2\r\n");
+  EXPECT_EQ(AppendToFile(log, "c,3\r\n", "head\r\n"), std::nullopt) << "and the next one goes on";
+  EXPECT_EQ(Read(log), "head\r\na,1\r\nb,2\r\nc,3\r\n");
+
+  Write(PathOf("file"), "x");
+  EXPECT_TRUE(MakeFolder(PathOf("file/sub"))->contains(u"is a file, where a folder should be"));
+  EXPECT_EQ(MakeFolder(PathOf("a/b/c")), std::nullopt);
+  EXPECT_TRUE(QFileInfo(PathOf("a/b/c")).isDir());
+}
+
 // A folder the operator may not create files in, holding a file they may write: a Save there
 // replaces the file in place; the settings, which must never be half written, are refused.
 TEST_F(FileWriterTest, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhenAsked) {

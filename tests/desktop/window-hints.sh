@@ -49,9 +49,9 @@ if ! wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
   exit 77
 fi
 
-# In a folder of its own, so that its settings file goes there.
+# In a folder of its own, so that its settings file (and its transfer record) go there.
 cp "$quorva" "$work/quorva"
-(cd "$work" && QT_QPA_PLATFORM=xcb exec ./quorva >"$work/quorva.log" 2>&1) &
+(cd "$work" && XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb exec ./quorva >"$work/quorva.log" 2>&1) &
 program=$!
 pids+=($program)
 

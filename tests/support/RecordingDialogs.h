@@ -30,6 +30,9 @@ class RecordingDialogs : public Dialogs {
     answers.pop_front();
     return a;
   }
+  void ShowNotice(const QString& title, const QString& text, MessageIcon icon) override {
+    notices.push_back({title, text, icon, MessageButtons::Ok});
+  }
   std::optional<QString> AskText(const QString& title, const QString& prompt) override {
     shown.push_back({title, prompt, MessageIcon::None, MessageButtons::Ok});
     return Next(texts);
@@ -45,6 +48,8 @@ class RecordingDialogs : public Dialogs {
   }
 
   std::vector<Shown> shown;
+  // Message boxes the program did not wait for.
+  std::vector<Shown> notices;
   std::deque<Answer> answers;                // for Yes/No questions; No when none left
   // For input boxes and file dialogs; a null text, or none left, cancels.
   std::deque<QString> texts;

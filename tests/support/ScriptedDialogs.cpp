@@ -23,6 +23,10 @@ Answer ScriptedDialogs::ShowMessage(const QString& title, const QString& text, M
   return answer;
 }
 
+void ScriptedDialogs::ShowNotice(const QString& title, const QString& text, MessageIcon icon) {
+  shown.push_back({QStringLiteral("notice"), title, text, icon, MessageButtons::Ok});
+}
+
 std::optional<QString> ScriptedDialogs::AskText(const QString& title, const QString& prompt) {
   shown.push_back({QStringLiteral("input"), title, prompt, MessageIcon::None, MessageButtons::Ok});
   return Next(texts);

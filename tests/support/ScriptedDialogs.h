@@ -16,7 +16,7 @@ namespace quorva {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
-    QString kind;  // "message", "input", "open", "save"
+    QString kind;  // "message", "notice", "input", "open", "save"
     QString title;
     QString text;
     MessageIcon icon = MessageIcon::None;
@@ -30,6 +30,7 @@ class ScriptedDialogs : public Dialogs {
 
   Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                      MessageButtons buttons) override;
+  void ShowNotice(const QString& title, const QString& text, MessageIcon icon) override;
   std::optional<QString> AskText(const QString& title, const QString& prompt) override;
   std::optional<QString> ChooseFileToOpen(const QString& startFolder) override;
   std::optional<QString> ChooseFileToSave(const QString& startFolder) override;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "receive/ReceiveSide.h"
+#include "record/TransferRecordWindow.h"
+#include "record/TransferRecorder.h"
+#include "transmit/TransmitSide.h"
+
+namespace quorva {
+
+// The transfer record's side of the main window: the recorder behind the senders and the
+// receive, the rate and time left in the window's title while a transfer runs, and the record
+// window that Ctrl+L opens from the main window and from the receive editor.
+class RecordSide : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTitleRefreshMs = 500;
+  static const QString kNoticeTitle;
+
+  // dataFolder: the per-user data folder; empty keeps no record.
+  RecordSide(QWidget* window, TransmitSide& transmit, ReceiveSide& receive, Dialogs& dialogs,
+             const QString& dataFolder);
+  ~RecordSide() override;
+
+  TransferRecorder& Recorder() { return *recorder_; }
+
+  // Ctrl+L in the main window: the record window beside it (the main window stays usable, Stop
+  // included).
+  void ShowRecordWindow();
+  // Ctrl+L in the receive editor: the record window over it, opening programs into it.
+  void ShowRecordWindowOverEditor();
+  TransferRecordWindow* RecordWindow() const { return window_; }
+
+  // The program is closing: what runs is recorded, and a receive's program kept.
+  void EndAtExit();
+
+ private:
+  void OnTransfer(bool running);
+  void RefreshTitle();
+  QString OpenRefusal() const;
+  void OpenInEditor(const QString& path);
+
+  QWidget* mainWindow_;
+  TransmitSide& transmit_;
+  ReceiveSide& receive_;
+  Dialogs& dialogs_;
+  std::unique_ptr<TransferRecorder> recorder_;
+  std::unique_ptr<Ticker> titleTimer_;
+  QPointer<TransferRecordWindow> window_;
+};
+
+}  // namespace quorva
