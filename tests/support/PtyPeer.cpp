@@ -112,6 +112,12 @@ int PtyPeer::SlaveBitsPerSecond() const {
   return BitsPerSecondOf(::cfgetospeed(&settings));
 }
 
+unsigned PtyPeer::SlaveControlFlags() const {
+  termios settings{};
+  if (slave_ < 0 || ::tcgetattr(slave_, &settings) != 0) return 0;
+  return static_cast<unsigned>(settings.c_cflag);
+}
+
 void PtyPeer::HangUp() {
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
