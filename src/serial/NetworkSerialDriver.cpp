@@ -34,6 +34,7 @@ constexpr double kGreetingSeconds = 0.2;
 // What a server says in its first seconds is kept to tell why it closed at once.
 constexpr qsizetype kFirstWords = 80;
 constexpr qint64 kFirstWordsMs = 2000;
+constexpr qint64 kTimeoutRememberedMs = 1000;
 
 // What is asked of the system's socket directly, past QTcpSocket.
 #ifdef Q_OS_WIN
@@ -156,6 +157,12 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
     errorText_ = target.problem;
     return false;
   }
+  // The port configuration opens, closes and opens again: a server that has just let one open
+  // wait the whole time is not waited for a second time straight after.
+  if (target.text == timedOutTarget_ && steady_.elapsed() - timedOutAt_ < kTimeoutRememberedMs) {
+    errorText_ = timedOutText_;
+    return false;
+  }
   WaitForRetiredSockets();
 
   socket_ = std::make_unique<QTcpSocket>();
@@ -197,6 +204,11 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
                            .arg(target.host)
                            .arg(target.port)
                      : socket->errorString();
+    if (!settled) {
+      timedOutTarget_ = target.text;
+      timedOutText_ = errorText_;
+      timedOutAt_ = steady_.elapsed();
+    }
     Retire();
     return false;
   }

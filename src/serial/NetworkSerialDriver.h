@@ -125,6 +125,9 @@ class NetworkSerialDriver : public SerialDriver {
   bool held_ = false;
   int heldBytes_ = 0;
   bool ctsSeenUp_ = false;
+  QString timedOutTarget_;  // the last target that did not answer, when, and what was said
+  qint64 timedOutAt_ = 0;
+  QString timedOutText_;
   QByteArray firstWords_;  // what a server says before it closes at once ("Port already in use")
 };
 
