@@ -1,6 +1,8 @@
 // The senders through the real serial backend to a pseudo-terminal whose far end reads everything
 // at once (a machine faster than any line):
-//   blocks  30,000 short blocks sent "Fast": the time each block costs the sender;
+//   blocks  30,000 short blocks sent "Fast": the time each block costs the sender, on the
+//           pseudo-terminal itself and, when ser2net is installed, through ser2net on 127.0.0.1
+//           in front of another one, over RFC 2217 and over raw TCP;
 //   held    a transfer waiting 10 s on a line held by Xoff: the CPU it uses meanwhile;
 //   spool   a 200 MB program spooled from disk: resident memory before, during and after.
 #include <poll.h>
@@ -24,6 +26,7 @@
 
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
+#include "support/Ser2Net.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
 #include "transmit/MemoryTransmitView.h"
@@ -80,9 +83,11 @@ class FastMachine {
   std::thread thread_;
 };
 
-// Machine 1 on a pseudo-terminal at 115200 8N1, Xon/Xoff, "Fast", with the senders around it.
+// Machine 1 on a device (a pseudo-terminal, or a network port) at 115200 8N1, Xon/Xoff, "Fast",
+// with the senders around it.
 struct Rig {
-  explicit Rig(PtyPeer& peer) : machine(peer.DeviceName()) {
+  explicit Rig(PtyPeer& peer) : Rig(peer.DeviceName()) {}
+  explicit Rig(const QString& device) : machine(device) {
     machine.Machine()[Field::MCBLKTIC] = "Fast";
     machine.Machine()[Field::MCDRATE] = "115200";
     machine.ConfigurePort();
@@ -94,10 +99,16 @@ struct Rig {
   BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
 };
 
-int Blocks() {
-  PtyPeer peer;
+// The time each of 30,000 short blocks costs the sender on COM1 mapped to device; the machine
+// reads them on the master side of peer.
+void SendBlocks(const char* what, PtyPeer& peer, const QString& device) {
   FastMachine machine(peer);
-  Rig rig(peer);
+  Rig rig(device);
+  if (!rig.machine.port.IsOpen()) {
+    std::printf("blocks %s: the port did not open: %s\n", what,
+                qPrintable(rig.machine.port.LastError()));
+    return;
+  }
   constexpr int kBlocks = 30'000;
   QString program;
   for (int n = 1; n <= kBlocks; ++n) program += QStringLiteral("N%1 X%2\r\n").arg(n).arg(n % 100);
@@ -109,9 +120,31 @@ int Blocks() {
   // FinishTransfer's half-second pause belongs to the end of a transfer, not to the blocks.
   const double seconds = timer.nsecsElapsed() / 1e9 - 0.5;
   std::printf(
-      "blocks: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per block\n",
-      kBlocks, static_cast<long long>(program.size()), seconds, seconds * 1000 / kBlocks,
+      "blocks %s: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per block\n",
+      what, kBlocks, static_cast<long long>(program.size()), seconds, seconds * 1000 / kBlocks,
       (ProcessCpuSeconds() - cpuBefore) * 1000 / kBlocks);
+}
+
+int Blocks() {
+  {
+    PtyPeer peer;
+    SendBlocks("on a pseudo-terminal", peer, peer.DeviceName());
+  }
+  if (testing_support::Ser2Net::Program().isEmpty()) {
+    std::printf("blocks through ser2net: not measured, ser2net is not installed\n");
+    return 0;
+  }
+  using Accepter = testing_support::Ser2Net::Accepter;
+  for (const Accepter accepter : {Accepter::kRfc2217, Accepter::kRawTcp}) {
+    PtyPeer peer;
+    testing_support::Ser2Net server(peer.DeviceName(), accepter);
+    const QByteArray what = "through ser2net, " + server.Url().toLatin1();
+    if (!server.IsReady()) {
+      std::printf("blocks %s: %s\n", what.constData(), qPrintable(server.Problem()));
+      continue;
+    }
+    SendBlocks(what.constData(), peer, server.Url());
+  }
   return 0;
 }
 
