@@ -126,6 +126,7 @@ NetworkSerialDriver::NetworkSerialDriver() {
 NetworkSerialDriver::~NetworkSerialDriver() {
   events_ = {};
   Close();
+  if (parked_) Retire();
   for (const QPointer<QTcpSocket>& socket : retired_) delete socket.data();
 }
 
@@ -134,6 +135,13 @@ bool NetworkSerialDriver::Open(int portIndex, const LineSettings& settings) {
 }
 
 bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSettings& settings) {
+  if (parked_) {
+    if (target.text == target_.text && !lost_ &&
+        socket_->state() == QAbstractSocket::ConnectedState) {
+      return Reopen(settings);
+    }
+    Retire();
+  }
   Close();
   target_ = target;
   settings_ = settings;
@@ -168,20 +176,7 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
   socket_ = std::make_unique<QTcpSocket>();
   QTcpSocket* socket = socket_.get();
   socket->setReadBufferSize(readAhead_);
-  const auto wake = [this] {
-    if (waiting_ != nullptr) waiting_->quit();
-  };
-  QObject::connect(socket, &QAbstractSocket::stateChanged, socket, wake);
-  QObject::connect(socket, &QIODevice::readyRead, socket, [this, wake] {
-    OnReadyRead();
-    wake();
-  });
-  QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { OnGone(); });
-  QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
-                   [this](QAbstractSocket::SocketError error) {
-                     // A wait of our own for bytes that were not there is no failure.
-                     if (error != QAbstractSocket::SocketTimeoutError) OnGone();
-                   });
+  Wire(socket);
 
   opening_ = true;
   socket->connectToHost(target.host, target.port);
@@ -232,6 +227,23 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
   return true;
 }
 
+void NetworkSerialDriver::Wire(QTcpSocket* socket) {
+  const auto wake = [this] {
+    if (waiting_ != nullptr) waiting_->quit();
+  };
+  QObject::connect(socket, &QAbstractSocket::stateChanged, socket, wake);
+  QObject::connect(socket, &QIODevice::readyRead, socket, [this, wake] {
+    OnReadyRead();
+    wake();
+  });
+  QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { OnGone(); });
+  QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
+                   [this](QAbstractSocket::SocketError error) {
+                     // A wait of our own for bytes that were not there is no failure.
+                     if (error != QAbstractSocket::SocketTimeoutError) OnGone();
+                   });
+}
+
 bool NetworkSerialDriver::WaitFor(const std::function<bool()>& done, double seconds) {
   const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
   QEventLoop loop;
@@ -265,7 +277,7 @@ void NetworkSerialDriver::SendFlowControl(bool hardware) {
 }
 
 void NetworkSerialDriver::SendCommand(const QByteArray& command) {
-  if (IsTelnet() && connected_ && !lost_) SendWire(command);
+  if (IsTelnet() && connected_ && !lost_ && !parked_) SendWire(command);
 }
 
 void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
@@ -278,7 +290,7 @@ void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
 }
 
 void NetworkSerialDriver::Close() {
-  if (!socket_) return;
+  if (!socket_ || parked_) return;
   if (opening_) {
     // Asked from a window event while connecting: the open gives up and closes.
     lost_ = true;
@@ -289,14 +301,48 @@ void NetworkSerialDriver::Close() {
   SendCommand(
       TelnetSession::Command(TelnetSession::kPurgeData,
                              QByteArray(1, static_cast<char>(TelnetSession::kPurgeTowardsDevice))));
+  if (Park()) return;
   qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
   Retire();
+}
+
+bool NetworkSerialDriver::Park() {
+  if (!connected_ || lost_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
+  parked_ = true;
+  input_.clear();
+  held_ = false;
+  heldBytes_ = 0;
+  const int parking = ++parkings_;
+  QTimer::singleShot(static_cast<int>(kReopenSeconds * 1000), socket_.get(), [this, parking] {
+    if (!parked_ || parking != parkings_) return;
+    qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
+    Retire();
+  });
+  qCDebug(lcSerial).noquote() << "closed; the connection to" << target_.text
+                              << "is kept a moment for a reopen";
+  return true;
+}
+
+bool NetworkSerialDriver::Reopen(const LineSettings& settings) {
+  parked_ = false;
+  ++parkings_;
+  settings_ = settings;
+  errorText_.clear();
+  input_.clear();
+  serverLine_.Reset();
+  serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
+  socket_->setReadBufferSize(readAhead_);
+  if (IsTelnet()) SendSettings(settings);
+  UpdateHold();  // the server may have asked to suspend our output meanwhile
+  qCDebug(lcSerial).noquote() << "opened again on the kept connection to" << target_.text;
+  return true;
 }
 
 void NetworkSerialDriver::Retire() {
   if (!socket_) return;
   QTcpSocket* socket = socket_.release();
   QObject::disconnect(socket, nullptr, nullptr, nullptr);
+  parked_ = false;
   const bool closeCleanly =
       connected_ && !lost_ && socket->state() == QAbstractSocket::ConnectedState;
   connected_ = false;
@@ -337,7 +383,7 @@ void NetworkSerialDriver::WaitForRetiredSockets() {
 }
 
 bool NetworkSerialDriver::IsOpen() const {
-  return socket_ != nullptr && connected_ && !opening_;
+  return socket_ != nullptr && connected_ && !opening_ && !parked_;
 }
 
 bool NetworkSerialDriver::SetRate(int bitsPerSecond) {
@@ -468,6 +514,12 @@ void NetworkSerialDriver::Pull() {
 }
 
 void NetworkSerialDriver::OnReadyRead() {
+  if (parked_) {
+    // The port is closed: the Telnet commands are still followed, the data is not wanted.
+    Pull();
+    input_.clear();
+    return;
+  }
   ++signalDepth_;
   Pull();
   if (!fetching_ && !input_.isEmpty() && events_.inputArrived) events_.inputArrived();
@@ -477,6 +529,12 @@ void NetworkSerialDriver::OnReadyRead() {
 void NetworkSerialDriver::OnGone() {
   if (waiting_ != nullptr) waiting_->quit();
   if (!socket_ || !connected_ || lost_) return;
+  if (parked_) {
+    // Gone while the port was closed: the next open connects afresh.
+    lost_ = true;
+    Retire();
+    return;
+  }
   Pull();  // what came before the close is still data
   lost_ = true;
   QString reason = socket_->error() == QAbstractSocket::RemoteHostClosedError ||

@@ -22,6 +22,12 @@ namespace quorva {
 // rfc2217://host:port (Telnet with the COM port option: the port settings and lines go to the
 // server) or tcp://host:port (a raw byte stream: the settings stay on the server).
 //
+// A close followed within kReopenSeconds by an open of the same target keeps the connection (the
+// port configuration closes and opens again): a server ends a connection by flushing its device
+// and opens it again only after a new client's handshake, and what the machine sends in between is
+// thrown away. The server's device stays open meanwhile; what arrives while the port is closed is
+// thrown away here, as a closed local port would.
+//
 // Connecting takes at most kConnectSeconds. The window is repainted meanwhile, but no click or key
 // is handled until the open is over: the program never meets a half-open port. After that no call
 // waits for the server: settings and lines go out as commands and the server's answers are only
@@ -35,6 +41,7 @@ namespace quorva {
 class NetworkSerialDriver : public SerialDriver {
  public:
   static constexpr int kConnectSeconds = 3;
+  static constexpr double kReopenSeconds = 0.5;
 
   NetworkSerialDriver();
   ~NetworkSerialDriver() override;
@@ -92,6 +99,11 @@ class NetworkSerialDriver : public SerialDriver {
   // under RTS/CTS (once it has been seen up: a port without the line reads down for ever).
   bool HeldByServer() const;
   void UpdateHold();
+  // Keeps a healthy connection for a reopen of the same target; false when it cannot be kept.
+  bool Park();
+  // Opens again on the kept connection, at the given settings.
+  bool Reopen(const LineSettings& settings);
+  void Wire(QTcpSocket* socket);
   // Gives up the connection; a healthy one is half-closed until the server closes its side.
   void Retire();
   // A server that takes one client at a time refuses a new one until it has closed the last.
@@ -109,6 +121,8 @@ class NetworkSerialDriver : public SerialDriver {
   bool opening_ = false;
   bool connected_ = false;
   bool lost_ = false;
+  bool parked_ = false;  // the port is closed, its connection kept for a reopen
+  int parkings_ = 0;
   bool fetching_ = false;
   bool heardFromServer_ = false;
   bool comPortRefusalNoted_ = false;

@@ -30,6 +30,7 @@
 #include "serial/NetworkSerialDriver.h"
 #include "serial/PortDriver.h"
 #include "serial/ReceiveLimits.h"
+#include "support/CpuStarvation.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "support/PtyReader.h"
@@ -275,8 +276,12 @@ class RepeatedlyHoldingMachine {
 TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDoubleNothing) {
   rig->machine.Machine()[Field::MCBLKTIC] = "Fast";
   ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  // A hold starts at every 300 bytes the machine has, or at once when it is behind. Over raw TCP
+  // nothing paces the output, so on a loaded machine much more may arrive while an Xoff is on its
+  // way; the program is long enough that all hundred holds still come before its end.
+  const qsizetype length = IsRfc2217() ? 40'000 : 160'000;
   QString program;
-  for (int n = 1; program.size() < 40'000; ++n) {
+  for (int n = 1; program.size() < length; ++n) {
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
   }
   rig->view.buffers[1].text = program;
@@ -330,7 +335,9 @@ class PunchingMachine {
   std::thread thread_;
 };
 
-TEST_P(ThroughSer2Net, AProgramPunchedAtTheMachineArrivesExactly) {
+// The machine starts punching the moment the port configuration is over, which closed and opened
+// the port again: nothing it sends may be lost to the server closing and opening its device.
+void ExpectAPunchedProgramArrivesExactly(NetworkRig* rig, PtyPeer& peer) {
   rig->machine.Machine()[Field::MCCRLF] = "OFF";
   ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
   QByteArray program = "%\r\nO1234\r\n";
@@ -357,6 +364,19 @@ TEST_P(ThroughSer2Net, AProgramPunchedAtTheMachineArrivesExactly) {
   EXPECT_TRUE(text == program) << "every byte, in order";
   EXPECT_FALSE(editor.overflowNote.visible);
 }
+
+TEST_P(ThroughSer2Net, AProgramPunchedAtTheMachineArrivesExactly) {
+  ExpectAPunchedProgramArrivesExactly(rig.get(), peer);
+}
+
+#ifdef Q_OS_LINUX
+// The same while the program gets little CPU: it is late to read and to hold the machine.
+TEST_P(ThroughSer2Net, AProgramPunchedWhileTheProgramIsStarvedOfCpuArrivesExactly) {
+  testing_support::CpuStarvation busy;
+  if (!busy.Available()) GTEST_SKIP() << "cannot pin this process to one core";
+  ExpectAPunchedProgramArrivesExactly(rig.get(), peer);
+}
+#endif
 
 // The machine's settings at ConfigurePort and changes on the open port reach ser2net's port by
 // RFC 2217, where the pseudo-terminal keeps them (its rate, stop bits and RTS/CTS; it keeps no
