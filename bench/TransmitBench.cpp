@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "common/Rates.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "support/Ser2Net.h"
@@ -101,7 +102,10 @@ struct Rig {
 
 // The time each of 30,000 short blocks costs the sender on COM1 mapped to device; the machine
 // reads them on the master side of peer.
-void SendBlocks(const char* what, PtyPeer& peer, const QString& device) {
+// With lineTimed (a port the component paces by the line time of the server's port, as RFC 2217's
+// is), a second line gives what each block costs beyond the line time of its bytes: what the
+// network and the server add.
+void SendBlocks(const char* what, PtyPeer& peer, const QString& device, bool lineTimed = false) {
   FastMachine machine(peer);
   Rig rig(device);
   if (!rig.machine.port.IsOpen()) {
@@ -123,6 +127,19 @@ void SendBlocks(const char* what, PtyPeer& peer, const QString& device) {
       "blocks %s: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per block\n",
       what, kBlocks, static_cast<long long>(program.size()), seconds, seconds * 1000 / kBlocks,
       (ProcessCpuSeconds() - cpuBefore) * 1000 / kBlocks);
+  if (!lineTimed) return;
+  const SerialComponent& port = rig.machine.port;
+  const int frameBits = 1 + (port.DataBitsCode() == serial_code::kDataBits7 ? 7 : 8) +
+                        (port.ParityCode() == serial_code::kParityNone ? 0 : 1) +
+                        (port.StopBitsCode() == serial_code::kStopBits2 ? 2 : 1);
+  // Every byte the machine got went over the line: the leader and trailer too.
+  const double lineSeconds =
+      static_cast<double>(machine.Received()) * frameBits / BitsPerSecond(port.RateCode());
+  std::printf(
+      "blocks %s: %.4f ms per block is line time at %d bit/s, %d bits a character; beyond it "
+      "%.4f ms per block\n",
+      what, lineSeconds * 1000 / kBlocks, BitsPerSecond(port.RateCode()), frameBits,
+      (seconds - lineSeconds) * 1000 / kBlocks);
 }
 
 int Blocks() {
@@ -143,7 +160,7 @@ int Blocks() {
       std::printf("blocks %s: %s\n", what.constData(), qPrintable(server.Problem()));
       continue;
     }
-    SendBlocks(what.constData(), peer, server.Url());
+    SendBlocks(what.constData(), peer, server.Url(), accepter == Accepter::kRfc2217);
   }
   return 0;
 }

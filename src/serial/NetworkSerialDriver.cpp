@@ -17,6 +17,9 @@
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 #endif
 
 namespace quorva {
@@ -43,6 +46,10 @@ int SystemOutputQueue(qintptr) {
   return 0;  // Windows does not tell what a socket has not yet sent
 }
 
+int SystemUnsent(qintptr) {
+  return 0;
+}
+
 int SystemInputWaiting(qintptr socket) {
   u_long waiting = 0;
   if (::ioctlsocket(static_cast<SOCKET>(socket), FIONREAD, &waiting) != 0) return 0;
@@ -65,6 +72,17 @@ int SystemOutputQueue(qintptr socket) {
   return queued;
 #else
   return 0;
+#endif
+}
+
+// SIOCOUTQNSD: bytes not yet sent; what is on its way to the server is not counted.
+int SystemUnsent(qintptr socket) {
+#ifdef SIOCOUTQNSD
+  int unsent = 0;
+  if (::ioctl(static_cast<int>(socket), SIOCOUTQNSD, &unsent) == -1) return 0;
+  return unsent;
+#else
+  return SystemOutputQueue(socket);
 #endif
 }
 
@@ -459,6 +477,13 @@ int NetworkSerialDriver::SocketQueued() const {
 
 int NetworkSerialDriver::OutputQueued() {
   if (!IsOpen()) return 0;
+  if (!IsTelnet()) {
+    // A raw TCP port, like a pseudo-terminal, has passed on what has left this computer: no rate
+    // tells when the server's device sends it, and no event tells when the server's system has
+    // acknowledged it. Write still counts the unacknowledged bytes against kRawInFlight, which is
+    // what bounds the output that follows a CNC's Xoff.
+    return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+  }
   return SocketQueued() + (held_ ? heldBytes_ : 0);
 }
 

@@ -36,8 +36,8 @@ namespace quorva {
 // What the component hands over goes straight onto the socket. Over RFC 2217 the component paces
 // it by the line time of the server's port, as for a real port; the socket's unsent and
 // unacknowledged bytes count as queued here. A raw TCP port has no rate the program knows: like a
-// pseudo-terminal it is not paced, and the socket is given only a few bytes at a time instead,
-// which bounds what a CNC's Xoff finds on its way.
+// pseudo-terminal it is not paced, only its unsent bytes count as queued, and the socket is given
+// only a few bytes not yet acknowledged at a time, which bounds what a CNC's Xoff finds on its way.
 class NetworkSerialDriver : public SerialDriver {
  public:
   static constexpr int kConnectSeconds = 3;
