@@ -206,80 +206,110 @@ TEST_P(ThroughSer2Net, ABinaryFileWithEveryByteValueArrivesUnchanged) {
   EXPECT_TRUE(machine.Received() == bytes);
 }
 
-// A control taking a program on a thread of its own that holds the line with an Xoff every so many
-// bytes, a hundred times, for a moment each. For each hold it notes what arrived beyond what the
-// component had put on the socket by the time the Xoff had reached it (seen read by its driver).
+// A control taking a program on a thread of its own that holds the line with an Xoff a hundred
+// times, for a moment each, once `between` bytes have arrived since its last Xon: every hold
+// stops a flowing stream, and the holds need about a hundred times that much of the program
+// however long the machine takes. For each hold it notes what arrived beyond what the component
+// had put on the socket by the time the Xoff had reached it (seen read by its driver). It gives up
+// only when nothing has moved for a while, neither a byte nor a hold, so a slow machine is waited
+// for and a stuck one is not.
 class RepeatedlyHoldingMachine {
  public:
+  static constexpr int kHolds = 100;
+
   RepeatedlyHoldingMachine(PtyPeer& peer, const testing_support::WatchedSerialDriver& driver,
-                           qint64 every, qint64 expected)
-      : peer_(peer), driver_(driver), every_(every), expected_(expected) {
+                           qint64 between, qint64 expected)
+      : peer_(peer), driver_(driver), between_(between), expected_(expected) {
     thread_ = std::thread([this] { Run(); });
   }
   ~RepeatedlyHoldingMachine() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  // Waits until the machine has the whole program (or gave up after 60 s).
+  // Waits until the machine has the whole program (or gave up, stuck).
   QByteArray Received() {
     if (thread_.joinable()) thread_.join();
     return received_;
   }
   int Holds() const { return holds_; }
   qint64 LargestOverrun() const { return largestOverrun_; }
+  // The most that arrived between an Xoff written and its Xon.
+  qint64 LargestDuringAHold() const { return largestDuringAHold_; }
+  bool GaveUp() const { return gaveUp_; }
 
  private:
   enum class Hold { kNotYet, kXoffUnderway, kHolding };
+  static constexpr auto kStuckAfter = 30s;
 
   void Run() {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto lastProgress = std::chrono::steady_clock::now();
     Hold hold = Hold::kNotYet;
     qint64 handedAtArrival = 0;
+    qint64 receivedAtXon = 0;
+    qint64 receivedAtXoff = 0;
     int xoffsSeen = 0;
     std::chrono::steady_clock::time_point heldUntil;
     std::array<char, 4096> chunk{};
-    while (!stop_ && received_.size() < expected_ && std::chrono::steady_clock::now() < deadline) {
-      if (hold == Hold::kNotYet && holds_ < 100 && received_.size() >= (holds_ + 1) * every_) {
+    while (!stop_ && received_.size() < expected_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastProgress > kStuckAfter) {
+        gaveUp_ = true;
+        break;
+      }
+      if (hold == Hold::kNotYet && holds_ < kHolds && received_.size() - receivedAtXon >= between_) {
         xoffsSeen = driver_.XoffsRead();
+        receivedAtXoff = received_.size();
         peer_.Write(QByteArray(1, '\x13'));
         hold = Hold::kXoffUnderway;
       }
       if (hold == Hold::kXoffUnderway && driver_.XoffsRead() > xoffsSeen) {
         handedAtArrival = driver_.HandedOver();
-        heldUntil = std::chrono::steady_clock::now() + 20ms;
+        heldUntil = now + 20ms;
         hold = Hold::kHolding;
+        lastProgress = now;
       }
-      if (hold == Hold::kHolding && std::chrono::steady_clock::now() >= heldUntil) {
+      if (hold == Hold::kHolding && now >= heldUntil) {
         largestOverrun_ = std::max<qint64>(largestOverrun_, received_.size() - handedAtArrival);
+        largestDuringAHold_ =
+            std::max<qint64>(largestDuringAHold_, received_.size() - receivedAtXoff);
         ++holds_;
+        receivedAtXon = received_.size();
         peer_.Write(QByteArray(1, '\x11'));
         hold = Hold::kNotYet;
+        lastProgress = now;
       }
       pollfd p{peer_.MasterHandle(), POLLIN, 0};
       if (poll(&p, 1, hold == Hold::kNotYet ? 5 : 1) <= 0) continue;
       const ssize_t got = ::read(peer_.MasterHandle(), chunk.data(), chunk.size());
-      if (got > 0) received_.append(chunk.data(), got);
+      if (got > 0) {
+        received_.append(chunk.data(), got);
+        lastProgress = std::chrono::steady_clock::now();
+      }
     }
   }
 
   PtyPeer& peer_;
   const testing_support::WatchedSerialDriver& driver_;
-  qint64 every_;
+  qint64 between_;
   qint64 expected_;
   std::atomic<bool> stop_{false};
   QByteArray received_;
   std::atomic<int> holds_{0};
   std::atomic<qint64> largestOverrun_{0};
+  std::atomic<qint64> largestDuringAHold_{0};
+  std::atomic<bool> gaveUp_{false};
   std::thread thread_;
 };
 
 TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDoubleNothing) {
   rig->machine.Machine()[Field::MCBLKTIC] = "Fast";
   ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
-  // A hold starts at every 300 bytes the machine has, or at once when it is behind. Over raw TCP
-  // nothing paces the output, so on a loaded machine much more may arrive while an Xoff is on its
-  // way; the program is long enough that all hundred holds still come before its end.
-  const qsizetype length = IsRfc2217() ? 40'000 : 160'000;
+  // A hold starts once 100 bytes have arrived since the last Xon. What arrives during a hold is
+  // what was on its way when the Xoff was written plus at most a piece: some tens of bytes over
+  // RFC 2217, paced at the line rate, and a few hundred over raw TCP, which nothing paces. The
+  // program leaves room for several times that at every hold, so all hundred come before its end.
+  constexpr qint64 kBetween = 100;
+  const qsizetype length = IsRfc2217() ? 30'000 : 80'000;
   QString program;
   for (int n = 1; program.size() < length; ++n) {
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
@@ -287,14 +317,18 @@ TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDo
   rig->view.buffers[1].text = program;
   const QByteArray expected = Nuls(50) + program.toLatin1() + "\r\n" + Nuls(50);
 
-  RepeatedlyHoldingMachine machine(peer, *rig->watched, 300, expected.size());
+  RepeatedlyHoldingMachine machine(peer, *rig->watched, kBetween, expected.size());
   rig->blocks.SendBuffer();
   const QByteArray received = machine.Received();
 
+  EXPECT_FALSE(machine.GaveUp()) << "nothing moved for 30 s with " << received.size() << " of "
+                                 << expected.size() << " bytes there";
   EXPECT_EQ(received.size(), expected.size());
   EXPECT_TRUE(received == expected) << "nothing lost or doubled";
-  EXPECT_EQ(machine.Holds(), 100);
+  EXPECT_EQ(machine.Holds(), RepeatedlyHoldingMachine::kHolds)
+      << "at most " << machine.LargestDuringAHold() << " bytes arrived during a hold";
   EXPECT_LE(machine.LargestOverrun(), kPieceAfterXoff);
+  RecordProperty("largest_during_a_hold", static_cast<int>(machine.LargestDuringAHold()));
 }
 
 // A control punching a program at the master side as fast as the line takes it, stopping on every
