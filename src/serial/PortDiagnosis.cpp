@@ -114,8 +114,9 @@ PortDiagnosis DiagnosePort(int portIndex) {
   if (target.IsNetwork()) {
     d.cause = PortDiagnosis::Cause::kNetwork;
     d.systemReason = target.problem;
-    d.mode = target.kind == PortTarget::Kind::kRfc2217 ? QStringLiteral("Telnet with RFC 2217")
-                                                       : QStringLiteral("raw TCP");
+    const bool rfc2217 = target.kind == PortTarget::Kind::kRfc2217;
+    d.mode = rfc2217 ? QStringLiteral("Telnet with RFC 2217") : QStringLiteral("raw TCP");
+    d.protocol = rfc2217 ? QStringLiteral("RFC 2217") : QStringLiteral("raw TCP");
     return d;
   }
 #ifndef Q_OS_WIN
@@ -270,9 +271,11 @@ QString DescribePortStatus(const PortDiagnosis& d) {
       status = d.systemReason;
       break;
     case PortDiagnosis::Cause::kNetwork:
-      status = d.systemReason.isEmpty()
-                   ? QStringLiteral("a device server on the network (%1)").arg(d.mode)
-                   : d.systemReason;
+      // Short, so that the whole target, its port included, keeps to the setup dialog's line.
+      if (d.systemReason.isEmpty()) {
+        return QStringLiteral("%1 (network, %2)").arg(d.device, d.protocol);
+      }
+      status = d.systemReason;
       break;
   }
   return QStringLiteral("%1: %2").arg(d.device, status);

@@ -27,6 +27,7 @@ struct PortDiagnosis {
   QString group;         // for kNoPermission: the group that may open the device, e.g. "dialout"
   QStringList present;   // for kMissing: the serial devices this computer has
   QString mode;          // for kNetwork: "Telnet with RFC 2217" or "raw TCP"
+  QString protocol;      // for kNetwork, shorter: "RFC 2217" or "raw TCP"
 };
 
 // Looks at the device that COM number (portIndex + 1) stands for: whether it exists, is a serial
