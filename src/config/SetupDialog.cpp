@@ -77,16 +77,23 @@ KeyFilterEdit* Box(QWidget* parent, const char* name, KeyFilterEdit::KeyRule rul
 }
 
 // The port line as it shows: on one line where it fits, else on two broken at a space where both
-// fit, the first as long as may be (so a network target keeps its host and port together on it);
-// what is longer still, a long device path, is cut in the middle and shown whole over it.
+// fit: before a bracket where one allows (a network target then keeps its host and port on the
+// first line, and what it is stays together on the second), else as late as may be. What is
+// longer still, a long device path, is cut in the middle and shown whole over it.
 QString PortStatusLines(const QString& status, const QFontMetrics& metrics, int width) {
   if (metrics.horizontalAdvance(status) <= width) return status;
-  for (qsizetype space = status.lastIndexOf(u' '); space > 0;
-       space = status.lastIndexOf(u' ', space - 1)) {
+  const auto breakAt = [&](qsizetype space) {
     const QString first = status.left(space);
     const QString second = status.mid(space + 1);
-    if (metrics.horizontalAdvance(first) <= width && metrics.horizontalAdvance(second) <= width) {
-      return first + u'\n' + second;
+    return metrics.horizontalAdvance(first) <= width && metrics.horizontalAdvance(second) <= width
+               ? first + u'\n' + second
+               : QString();
+  };
+  for (const QString& before : {QStringLiteral(" ("), QStringLiteral(" ")}) {
+    for (qsizetype space = status.lastIndexOf(before); space > 0;
+         space = status.lastIndexOf(before, space - 1)) {
+      const QString lines = breakAt(space);
+      if (!lines.isEmpty()) return lines;
     }
   }
   return metrics.elidedText(status, Qt::ElideMiddle, width);

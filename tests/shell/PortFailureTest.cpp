@@ -161,8 +161,8 @@ TEST_F(PortFailureTest, TheSetupDialogTellsWhatTheChosenComPortIs) {
   const QString missing = QDir(dir.path()).filePath(QStringLiteral("ttyUSB9"));
   const std::vector<Case> cases = {
       {"Missing", missing, QStringLiteral("COM1 is %1: no such device").arg(missing)},
-      {"Rfc2217", QStringLiteral("rfc2217://127.0.0.1:4801"),
-       QStringLiteral("COM1 is rfc2217://127.0.0.1:4801 (network, RFC 2217)")},
+      {"Rfc2217", QStringLiteral("rfc2217://127.0.0.1:47801"),
+       QStringLiteral("COM1 is rfc2217://127.0.0.1:47801 (network, RFC 2217)")},
       {"RawTcpOnALongerHostName", QStringLiteral("tcp://serial-server-12.shop.lan:40001"),
        QStringLiteral("COM1 is tcp://serial-server-12.shop.lan:40001 (network, raw TCP)")},
   };
@@ -180,6 +180,8 @@ TEST_F(PortFailureTest, TheSetupDialogTellsWhatTheChosenComPortIs) {
         EXPECT_EQ(lines.join(u' '), c.says) << "nothing cut";
         EXPECT_TRUE(lines.filter(c.mapping).size() == 1)
             << "the target on one line: " << status->text().toStdString();
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("(network, ")) && lines.last().endsWith(u')'))
+            << "what it is together: " << status->text().toStdString();
         const QFontMetrics metrics(status->font());
         for (const QString& line : lines) {
           EXPECT_LE(metrics.horizontalAdvance(line), status->contentsRect().width())
