@@ -1,7 +1,9 @@
 // The senders through the real serial backend to a pseudo-terminal whose far end reads everything
 // at once (a machine faster than any line):
-//   blocks  30,000 short blocks sent "Fast": the time each block costs the sender, without and
-//           with the transfer record (the meter, the title's readings and the log's line);
+//   blocks  30,000 short blocks sent "Fast": the time each block costs the sender, on the
+//           pseudo-terminal without and with the transfer record (the meter, the title's
+//           readings and the log's line) and, when ser2net is installed, through ser2net on
+//           127.0.0.1 in front of another one, over RFC 2217 and over raw TCP;
 //   held    a transfer waiting 10 s on a line held by Xoff: the CPU it uses meanwhile;
 //   spool   a 200 MB program spooled from disk: resident memory before, during and after.
 #include <poll.h>
@@ -23,10 +25,12 @@
 #include <string>
 #include <thread>
 
+#include "common/Rates.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "record/TransferMeter.h"
 #include "record/TransferRecorder.h"
+#include "support/Ser2Net.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
 #include "transmit/MemoryTransmitView.h"
@@ -83,9 +87,11 @@ class FastMachine {
   std::thread thread_;
 };
 
-// Machine 1 on a pseudo-terminal at 115200 8N1, Xon/Xoff, "Fast", with the senders around it.
+// Machine 1 on a device (a pseudo-terminal, or a network port) at 115200 8N1, Xon/Xoff, "Fast",
+// with the senders around it.
 struct Rig {
-  explicit Rig(PtyPeer& peer) : machine(peer.DeviceName()) {
+  explicit Rig(PtyPeer& peer) : Rig(peer.DeviceName()) {}
+  explicit Rig(const QString& device) : machine(device) {
     machine.Machine()[Field::MCBLKTIC] = "Fast";
     machine.Machine()[Field::MCDRATE] = "115200";
     machine.ConfigurePort();
@@ -97,12 +103,20 @@ struct Rig {
   BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
 };
 
-// One transfer of the program; with a recorder, recorded as the Send command records it, the
-// title read as the main window reads it.
-void SendBlocks(const QString& program, TransferRecorder* recorder) {
-  PtyPeer peer;
+// The time each short block of program costs the sender on COM1 mapped to device; the machine
+// reads them on the master side of peer. With a recorder, the transfer is recorded as the Send
+// command records it and the title read as the main window reads it. With lineTimed (a port the
+// component paces by the line time of the server's port, as RFC 2217's is), a second line gives
+// what each block costs beyond the line time of its bytes: what the network and the server add.
+void SendBlocks(const char* what, const QString& program, PtyPeer& peer, const QString& device,
+                TransferRecorder* recorder = nullptr, bool lineTimed = false) {
   FastMachine machine(peer);
-  Rig rig(peer);
+  Rig rig(device);
+  if (!rig.machine.port.IsOpen()) {
+    std::printf("blocks %s: the port did not open: %s\n", what,
+                qPrintable(rig.machine.port.LastError()));
+    return;
+  }
   rig.view.buffers[1].text = program;
   rig.transfer.SetRecorder(recorder);
   std::unique_ptr<Ticker> title;
@@ -128,30 +142,65 @@ void SendBlocks(const QString& program, TransferRecorder* recorder) {
   // FinishTransfer's half-second pause belongs to the end of a transfer, not to the blocks.
   const double seconds = timer.nsecsElapsed() / 1e9 - 0.5;
   std::printf(
-      "blocks, record %s: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per "
-      "block\n",
-      recorder != nullptr ? "on " : "off", blocks, static_cast<long long>(program.size()), seconds,
-      seconds * 1000 / blocks, (ProcessCpuSeconds() - cpuBefore) * 1000 / blocks);
+      "blocks %s: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per block\n",
+      what, blocks, static_cast<long long>(program.size()), seconds, seconds * 1000 / blocks,
+      (ProcessCpuSeconds() - cpuBefore) * 1000 / blocks);
+  if (!lineTimed) return;
+  const SerialComponent& port = rig.machine.port;
+  const int frameBits = 1 + (port.DataBitsCode() == serial_code::kDataBits7 ? 7 : 8) +
+                        (port.ParityCode() == serial_code::kParityNone ? 0 : 1) +
+                        (port.StopBitsCode() == serial_code::kStopBits2 ? 2 : 1);
+  // Every byte the machine got went over the line: the leader and trailer too.
+  const double lineSeconds =
+      static_cast<double>(machine.Received()) * frameBits / BitsPerSecond(port.RateCode());
+  std::printf(
+      "blocks %s: %.4f ms per block is line time at %d bit/s, %d bits a character; beyond it "
+      "%.4f ms per block\n",
+      what, lineSeconds * 1000 / blocks, BitsPerSecond(port.RateCode()), frameBits,
+      (seconds - lineSeconds) * 1000 / blocks);
 }
 
 int Blocks() {
   constexpr int kBlocks = 30'000;
   QString program;
   for (int n = 1; n <= kBlocks; ++n) program += QStringLiteral("N%1 X%2\r\n").arg(n).arg(n % 100);
-  SendBlocks(program, nullptr);
-  QTemporaryDir data;
-  TransferRecorder recorder({data.path(), [](const QString& problem) {
-                               std::printf("record: %s\n", qPrintable(problem));
-                             }});
-  SendBlocks(program, &recorder);
-  QString problem;
-  const auto log = recorder.Log().Read(problem);
-  if (!log || log->entries.size() != 1) {
-    std::printf("the transfer was not recorded\n");
-    return 1;
+  {
+    PtyPeer peer;
+    SendBlocks("on a pseudo-terminal, record off", program, peer, peer.DeviceName());
   }
-  std::printf("recorded: %lld bytes, %lld lines\n", static_cast<long long>(log->entries[0].bytes),
-              static_cast<long long>(log->entries[0].lines));
+  {
+    QTemporaryDir data;
+    TransferRecorder recorder({data.path(), [](const QString& problem) {
+                                 std::printf("record: %s\n", qPrintable(problem));
+                               }});
+    PtyPeer peer;
+    SendBlocks("on a pseudo-terminal, record on ", program, peer, peer.DeviceName(), &recorder);
+    QString problem;
+    const auto log = recorder.Log().Read(problem);
+    if (!log || log->entries.size() != 1) {
+      std::printf("the transfer was not recorded\n");
+      return 1;
+    }
+    std::printf("recorded: %lld bytes, %lld lines\n",
+                static_cast<long long>(log->entries[0].bytes),
+                static_cast<long long>(log->entries[0].lines));
+  }
+  if (testing_support::Ser2Net::Program().isEmpty()) {
+    std::printf("blocks through ser2net: not measured, ser2net is not installed\n");
+    return 0;
+  }
+  using Accepter = testing_support::Ser2Net::Accepter;
+  for (const Accepter accepter : {Accepter::kRfc2217, Accepter::kRawTcp}) {
+    PtyPeer peer;
+    testing_support::Ser2Net server(peer.DeviceName(), accepter);
+    const QByteArray what = "through ser2net, " + server.Url().toLatin1();
+    if (!server.IsReady()) {
+      std::printf("blocks %s: %s\n", what.constData(), qPrintable(server.Problem()));
+      continue;
+    }
+    SendBlocks(what.constData(), program, peer, server.Url(), nullptr,
+               accepter == Accepter::kRfc2217);
+  }
   return 0;
 }
 

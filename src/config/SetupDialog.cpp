@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -73,6 +74,29 @@ KeyFilterEdit* Box(QWidget* parent, const char* name, KeyFilterEdit::KeyRule rul
   box->SetKeyRule(std::move(rule));
   box->setGeometry(UnitsToPixels(left, top, width, 285));
   return box;
+}
+
+// The port line as it shows: on one line where it fits, else on two broken at a space where both
+// fit: before a bracket where one allows (a network target then keeps its host and port on the
+// first line, and what it is stays together on the second), else as late as may be. What is
+// longer still, a long device path, is cut in the middle and shown whole over it.
+QString PortStatusLines(const QString& status, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(status) <= width) return status;
+  const auto breakAt = [&](qsizetype space) {
+    const QString first = status.left(space);
+    const QString second = status.mid(space + 1);
+    return metrics.horizontalAdvance(first) <= width && metrics.horizontalAdvance(second) <= width
+               ? first + u'\n' + second
+               : QString();
+  };
+  for (const QString& before : {QStringLiteral(" ("), QStringLiteral(" ")}) {
+    for (qsizetype space = status.lastIndexOf(before); space > 0;
+         space = status.lastIndexOf(before, space - 1)) {
+      const QString lines = breakAt(space);
+      if (!lines.isEmpty()) return lines;
+    }
+  }
+  return metrics.elidedText(status, Qt::ElideMiddle, width);
 }
 
 }  // namespace
@@ -209,14 +233,14 @@ void SetupDialog::CreatePortStatus(QWidget* surface) {
   // Below the buttons, where nothing else lies: what the chosen COM number is on this computer.
   portStatus_ = new QLabel(surface);
   portStatus_->setObjectName(QStringLiteral("lblPortStatus"));
-  portStatus_->setGeometry(UnitsToPixels(240, 6300, 4935, 285));
+  // Room for two lines, in the free space under the buttons.
+  portStatus_->setGeometry(UnitsToPixels(240, 6300, 4935, 570));
+  portStatus_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   portStatus_->setTextFormat(Qt::PlainText);
   if (!s_.describePort) return;
   const auto show = [this](int index) {
     const QString status = QStringLiteral("COM%1 is %2").arg(index + 1).arg(s_.describePort(index));
-    // A long device path is cut at the end on the line and shown whole over it.
-    portStatus_->setText(portStatus_->fontMetrics().elidedText(status, Qt::ElideMiddle,
-                                                                 portStatus_->width()));
+    portStatus_->setText(PortStatusLines(status, portStatus_->fontMetrics(), portStatus_->width()));
     portStatus_->setToolTip(status);
   };
   connect(port_, &QComboBox::currentIndexChanged, this, show);

@@ -1,11 +1,13 @@
 #include "portscan/PortScanner.h"
 
+#include <QStringList>
 #include <optional>
 
 #include "common/Clock.h"
 #include "common/Logging.h"
 #include "common/Rates.h"
 #include "record/PortSettingsText.h"
+#include "serial/PortNames.h"
 
 namespace quorva {
 
@@ -67,8 +69,16 @@ void PortScanner::RunScan() {
   Try([&] {
     if (port_.IsOpen()) port_.SetOpen(false);
   });
+  QStringList rawPorts;
   for (int n = 1; n <= kScanPorts; ++n) {
     SerialComponent& scan = *scanPorts_[n - 1];
+    // A raw TCP port carries no port settings: trying rates on it would judge the device server's
+    // own rate, and save a wrong one. It stays closed, and the operator is told so.
+    const PortTarget target = PortTargetForPort(n - 1);
+    if (target.kind == PortTarget::Kind::kRawTcp) {
+      rawPorts << QStringLiteral("COM%1 (%2)").arg(n).arg(target.text);
+      continue;
+    }
     Try([&] { scan.SetPortIndex(n - 1); });
     Try([&] { scan.SetRateCode(kStartRateCode); });
     Try([&] { scan.SetParityCode(serial_code::kParityNone); });
@@ -78,6 +88,19 @@ void PortScanner::RunScan() {
     Try([&] { scan.SetOpen(true); });
     Try([&] { scan.SetDtrLine(true); });
     Try([&] { scan.SetRtsLine(true); });
+  }
+  if (!rawPorts.isEmpty()) {
+    qCInfo(lcSerial).noquote() << "scan: left out raw TCP ports"
+                               << rawPorts.join(QStringLiteral(", "));
+    dialogs_.ShowMessage(
+        QStringLiteral("Port Scan"),
+        QStringLiteral("The port scan leaves out %1: a raw TCP port of a device server carries no "
+                       "data rate, word length or parity, which stay as the device server sets "
+                       "them, so the scan could not try them.\r\n\r\nTo scan through the device "
+                       "server, set its port to Telnet with RFC 2217 and map the COM number to "
+                       "rfc2217://host:port.")
+            .arg(rawPorts.join(QStringLiteral(", "))),
+        MessageIcon::Information, MessageButtons::Ok);
   }
   receiver_.ReceiveTimer().SetEnabled(true);
   editor_.ShowModal();

@@ -41,8 +41,8 @@ QString FirstLine(const QString& path) {
 QString ProcessName(qint64 pid) {
   QString name = FirstLine(QStringLiteral("/proc/%1/comm").arg(pid));
   if (name.isEmpty()) name = QStringLiteral("a program");
-  const QString self = pid == static_cast<qint64>(::getpid()) ? QStringLiteral(", this program")
-                                                               : QString();
+  const QString self =
+      pid == static_cast<qint64>(::getpid()) ? QStringLiteral(", this program") : QString();
   return QStringLiteral("%1 (process %2%3)").arg(name).arg(pid).arg(self);
 }
 
@@ -66,9 +66,10 @@ QString ProcessHolding(const QString& device) {
 // other serial programs leave them while they hold a port.
 QString LockHolder(const QString& device) {
   const QString lockName = QStringLiteral("LCK..") + QFileInfo(device).fileName();
-  const QStringList folders = {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"),
-                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
-                               QStringLiteral("/etc/locks"), QDir::tempPath()};
+  const QStringList folders = {
+      QStringLiteral("/var/lock"),        QStringLiteral("/run/lock"),
+      QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+      QStringLiteral("/etc/locks"),       QDir::tempPath()};
   for (const QString& folder : folders) {
     const QString text = FirstLine(QDir(folder).filePath(lockName));
     bool isPid = false;
@@ -109,6 +110,15 @@ PortDiagnosis DiagnosePort(int portIndex) {
   if (!qEnvironmentVariable(MappingVariable(d.com).toLatin1().constData()).isEmpty()) {
     d.mappedBy = MappingVariable(d.com);
   }
+  const PortTarget target = ReadPortTarget(d.device);
+  if (target.IsNetwork()) {
+    d.cause = PortDiagnosis::Cause::kNetwork;
+    d.systemReason = target.problem;
+    const bool rfc2217 = target.kind == PortTarget::Kind::kRfc2217;
+    d.mode = rfc2217 ? QStringLiteral("Telnet with RFC 2217") : QStringLiteral("raw TCP");
+    d.protocol = rfc2217 ? QStringLiteral("RFC 2217") : QStringLiteral("raw TCP");
+    return d;
+  }
 #ifndef Q_OS_WIN
   const QByteArray path = QFile::encodeName(d.device);
   struct stat status {};
@@ -120,8 +130,8 @@ PortDiagnosis DiagnosePort(int portIndex) {
   }
   if (!S_ISCHR(status.st_mode)) {
     d.cause = PortDiagnosis::Cause::kNotADevice;
-    d.systemReason = S_ISDIR(status.st_mode) ? QStringLiteral("it is a folder")
-                                             : QStringLiteral("it is a file");
+    d.systemReason =
+        S_ISDIR(status.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is a file");
     return d;
   }
   const QString real = QFileInfo(d.device).canonicalFilePath();
@@ -157,12 +167,13 @@ QStringList SerialDevicesPresent() {
     const QString path = dev.filePath(name);
     if (!HasNoUart(path)) found << path;
   }
-  for (const QString& name :
-       Sorted(dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System))) {
+  for (const QString& name : Sorted(
+           dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System))) {
     found << dev.filePath(name);
   }
   const QDir byId(QStringLiteral("/dev/serial/by-id"));
-  for (const QString& name : Sorted(byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))) {
+  for (const QString& name :
+       Sorted(byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))) {
     found << byId.filePath(name);
   }
 #endif
@@ -170,26 +181,33 @@ QStringList SerialDevicesPresent() {
 }
 
 QString ExplainPortFailure(const PortDiagnosis& d, const QString& failure) {
-  QString text = QStringLiteral("COM%1 is the device %2").arg(d.com).arg(d.device);
-  text += d.mappedBy.isEmpty()
-              ? QStringLiteral(" (COM%1 stands for it when %2 is not set).")
-                    .arg(d.com)
-                    .arg(MappingVariable(d.com))
-              : QStringLiteral(" (set by %1).").arg(d.mappedBy);
+  QString text = d.cause == PortDiagnosis::Cause::kNetwork
+                     ? QStringLiteral(
+                           "COM%1 is the port %2 of a serial device server on the "
+                           "network")
+                           .arg(d.com)
+                           .arg(d.device)
+                     : QStringLiteral("COM%1 is the device %2").arg(d.com).arg(d.device);
+  text += d.mappedBy.isEmpty() ? QStringLiteral(" (COM%1 stands for it when %2 is not set).")
+                                     .arg(d.com)
+                                     .arg(MappingVariable(d.com))
+                               : QStringLiteral(" (set by %1).").arg(d.mappedBy);
   if (!failure.isEmpty()) text += QStringLiteral("\n\nWhat went wrong: %1").arg(failure);
   text += QStringLiteral("\n\n");
   const QString example = d.present.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : d.present.first();
   const QString mapHint =
-      QStringLiteral("To use another device as COM%1, start Quorva with %2 set to it, e.g.\n"
-                     "    %2=%3 quorva")
+      QStringLiteral(
+          "To use another device as COM%1, start Quorva with %2 set to it, e.g.\n"
+          "    %2=%3 quorva")
           .arg(d.com)
           .arg(MappingVariable(d.com), example);
   switch (d.cause) {
     case PortDiagnosis::Cause::kMissing:
       text += QStringLiteral("There is no such serial device (%1).\n\n").arg(d.systemReason);
       text += d.present.isEmpty()
-                  ? QStringLiteral("This computer shows no serial devices at all. Plug in the "
-                                   "USB adapter, or check the cable and its driver.\n\n")
+                  ? QStringLiteral(
+                        "This computer shows no serial devices at all. Plug in the "
+                        "USB adapter, or check the cable and its driver.\n\n")
                   : QStringLiteral("The serial devices this computer has:\n    %1\n\n")
                         .arg(d.present.join(QStringLiteral("\n    ")));
       text += mapHint;
@@ -199,21 +217,33 @@ QString ExplainPortFailure(const PortDiagnosis& d, const QString& failure) {
       text += mapHint;
       break;
     case PortDiagnosis::Cause::kNoPermission:
-      text += QStringLiteral("You may not use %1 (%2). Members of the group \"%3\" may. Join it "
-                             "with\n    sudo adduser $USER %3\nthen log out and in again.")
+      text += QStringLiteral(
+                  "You may not use %1 (%2). Members of the group \"%3\" may. Join it "
+                  "with\n    sudo adduser $USER %3\nthen log out and in again.")
                   .arg(d.device, d.systemReason, d.group);
       break;
     case PortDiagnosis::Cause::kBusy:
-      text += QStringLiteral("Another program holds %1: %2. Close it, then select the machine "
-                             "again.")
+      text += QStringLiteral(
+                  "Another program holds %1: %2. Close it, then select the machine "
+                  "again.")
                   .arg(d.device, d.holder);
       break;
     case PortDiagnosis::Cause::kOther:
       text += QStringLiteral("The system refused %1: %2.").arg(d.device, d.systemReason);
       break;
     case PortDiagnosis::Cause::kOpens:
-      text += QStringLiteral("The device itself can be opened: check the machine's settings in "
-                             "Setup, or the cable if the port went away.");
+      text += QStringLiteral(
+          "The device itself can be opened: check the machine's settings in "
+          "Setup, or the cable if the port went away.");
+      break;
+    case PortDiagnosis::Cause::kNetwork:
+      text += d.systemReason.isEmpty()
+                  ? QStringLiteral(
+                        "Check that the device server is switched on and can be "
+                        "reached from this computer, that its port listens there in "
+                        "%1 mode, and that no other program is connected to it.")
+                        .arg(d.mode)
+                  : QStringLiteral("The mapping cannot be used: %1.").arg(d.systemReason);
       break;
   }
   return text;
@@ -222,14 +252,31 @@ QString ExplainPortFailure(const PortDiagnosis& d, const QString& failure) {
 QString DescribePortStatus(const PortDiagnosis& d) {
   QString status;
   switch (d.cause) {
-    case PortDiagnosis::Cause::kOpens: status = QStringLiteral("ready"); break;
-    case PortDiagnosis::Cause::kMissing: status = QStringLiteral("no such device"); break;
-    case PortDiagnosis::Cause::kNotADevice: status = QStringLiteral("not a serial device"); break;
+    case PortDiagnosis::Cause::kOpens:
+      status = QStringLiteral("ready");
+      break;
+    case PortDiagnosis::Cause::kMissing:
+      status = QStringLiteral("no such device");
+      break;
+    case PortDiagnosis::Cause::kNotADevice:
+      status = QStringLiteral("not a serial device");
+      break;
     case PortDiagnosis::Cause::kNoPermission:
       status = QStringLiteral("no permission (group %1)").arg(d.group);
       break;
-    case PortDiagnosis::Cause::kBusy: status = QStringLiteral("in use by %1").arg(d.holder); break;
-    case PortDiagnosis::Cause::kOther: status = d.systemReason; break;
+    case PortDiagnosis::Cause::kBusy:
+      status = QStringLiteral("in use by %1").arg(d.holder);
+      break;
+    case PortDiagnosis::Cause::kOther:
+      status = d.systemReason;
+      break;
+    case PortDiagnosis::Cause::kNetwork:
+      // Short, so that the whole target, its port included, keeps to the setup dialog's line.
+      if (d.systemReason.isEmpty()) {
+        return QStringLiteral("%1 (network, %2)").arg(d.device, d.protocol);
+      }
+      status = d.systemReason;
+      break;
   }
   return QStringLiteral("%1: %2").arg(d.device, status);
 }

@@ -15,6 +15,7 @@ struct PortDiagnosis {
     kNoPermission,  // the user may not open it
     kBusy,          // another program holds it
     kOther,         // the system refused it for another reason
+    kNetwork,       // a port of a serial device server on the network (rfc2217:// or tcp://)
   };
 
   int com = 0;           // 1 for COM1
@@ -25,11 +26,14 @@ struct PortDiagnosis {
   QString holder;        // for kBusy: the program holding the device, e.g. "minicom (process 812)"
   QString group;         // for kNoPermission: the group that may open the device, e.g. "dialout"
   QStringList present;   // for kMissing: the serial devices this computer has
+  QString mode;          // for kNetwork: "Telnet with RFC 2217" or "raw TCP"
+  QString protocol;      // for kNetwork, shorter: "RFC 2217" or "raw TCP"
 };
 
 // Looks at the device that COM number (portIndex + 1) stands for: whether it exists, is a serial
 // device, may be opened, and who holds it. Opens it for a moment to find out, so it is only asked
-// when the program's own open has failed or the setup dialog shows the port.
+// when the program's own open has failed or the setup dialog shows the port. A network port is
+// only named: connecting to find out would take the server's port from whoever uses it.
 PortDiagnosis DiagnosePort(int portIndex);
 
 // The serial devices this computer has: /dev/ttyS* that have a UART behind them, USB adapters

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/Logging.h"
-#include "serial/QtSerialDriver.h"
+#include "serial/PortDriver.h"
 #include "serial/XonXoffInput.h"
 
 namespace quorva {
@@ -61,7 +61,7 @@ QString Described(const LineSettings& settings, int flowMode) {
 
 }  // namespace
 
-QtSerialComponent::QtSerialComponent() : QtSerialComponent(std::make_unique<QtSerialDriver>()) {}
+QtSerialComponent::QtSerialComponent() : QtSerialComponent(std::make_unique<PortDriver>()) {}
 
 QtSerialComponent::QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock& clock)
     : driver_(std::move(driver)), clock_(clock), steady_(clock.Now()) {
@@ -112,7 +112,7 @@ void QtSerialComponent::Open() {
   qCInfo(lcSerial).noquote().nospace()
       << "opened COM" << PortIndex() + 1 << " as " << driver_->DeviceName() << " at "
       << Described(Settings(), FlowMode())
-      << (virtualLine_ ? " (a pseudo-terminal: no line rate, not paced)" : "");
+      << (virtualLine_ ? " (no line rate of its own: not paced)" : "");
   try {
     ApplyModemLines();
   } catch (const SerialError& error) {
@@ -125,7 +125,7 @@ void QtSerialComponent::Open() {
 
 bool QtSerialComponent::OpenAsVirtualLine() {
   const QString device = driver_->DeviceName();
-  if (device.isEmpty()) {
+  if (device.isEmpty() || !driver_->MayOpenAtPlainSettings()) {
     lastError_ = driver_->ErrorText();
     return false;
   }

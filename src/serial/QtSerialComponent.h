@@ -32,7 +32,7 @@ namespace quorva {
 // virtual port; on a real port a refused setting raises SerialError.
 class QtSerialComponent : public SerialComponent {
  public:
-  // Over QSerialPort.
+  // Over the driver of whatever the COM number stands for (PortDriver).
   QtSerialComponent();
   explicit QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock& clock = TheClock());
   ~QtSerialComponent() override;

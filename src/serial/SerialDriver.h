@@ -44,6 +44,9 @@ class SerialDriver {
   virtual QString DeviceName() const = 0;
   // Why the last open, setting or write failed, as the system puts it.
   virtual QString ErrorText() const = 0;
+  // Whether an open that failed may succeed at eight bits without parity: a pseudo-terminal that
+  // carries a framing of its own refuses others as it opens.
+  virtual bool MayOpenAtPlainSettings() const { return true; }
 
   // Each takes effect at once on the open device; false when the device refuses it.
   virtual bool SetRate(int bitsPerSecond) = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "portscan/ScanRig.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 namespace quorva {
 namespace {
@@ -29,6 +30,26 @@ TEST(PortSearch, TakesTheFirstPortWithMoreThanTenBytesAndFlushesThem) {
   });
   rig.scanner.StartPortScan();
   for (int com = 1; com <= 6; ++com) EXPECT_FALSE(rig.Scan(com).IsOpen()) << com;
+}
+
+// A raw TCP port cannot take the scan's settings: it is left closed and the operator is told
+// which and why, while the other ports are scanned as ever.
+TEST(PortSearch, LeavesOutARawTcpPortAndSaysSo) {
+  const testing_support::ScopedEnvironmentVariable com3("QUORVA_COM3", "tcp://127.0.0.1:4003");
+  ScanRig rig;
+  sim::VirtualCnc& com1 = rig.Connect(1, "2400 8N1");
+  rig.After(10, [&] { com1.Send("ABCDEFGHIJK"); });
+  rig.After(200, [&] {
+    EXPECT_EQ(rig.scanner.ScanPort(), 1);
+    rig.editor.Close();
+  });
+  rig.After(5, [&] { EXPECT_FALSE(rig.Scan(3).IsOpen()); });
+  rig.scanner.StartPortScan();
+  ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.dialogs.shown[0].title, "Port Scan");
+  EXPECT_TRUE(rig.dialogs.shown[0].text.startsWith(
+      "The port scan leaves out COM3 (tcp://127.0.0.1:4003): a raw TCP port"))
+      << rig.dialogs.shown[0].text.toStdString();
 }
 
 TEST(PortSearch, TenBytesWaitingAreNotEnough) {

@@ -37,5 +37,48 @@ INSTANTIATE_TEST_SUITE_P(Posix, DeviceNameForPortTest,
                                          NameCase{1, "", "/dev/ttyS1"}, NameCase{-1, nullptr, ""}));
 #endif
 
+struct TargetCase {
+  const char* text;
+  PortTarget::Kind kind;
+  const char* host;
+  int port;
+  bool usable;
+};
+
+class ReadPortTargetTest : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(ReadPortTargetTest, TellsNetworkPortsFromDevices) {
+  const TargetCase& c = GetParam();
+  const PortTarget target = ReadPortTarget(QString::fromUtf8(c.text));
+  EXPECT_EQ(target.kind, c.kind);
+  EXPECT_EQ(target.text, QString::fromUtf8(c.text));
+  EXPECT_EQ(target.problem.isEmpty(), c.usable) << target.problem.toStdString();
+  if (c.usable && target.IsNetwork()) {
+    EXPECT_EQ(target.host.toStdString(), c.host);
+    EXPECT_EQ(target.port, c.port);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mappings, ReadPortTargetTest,
+    testing::Values(TargetCase{"/dev/ttyUSB0", PortTarget::Kind::kDevice, "", 0, true},
+                    TargetCase{"rfc2217://127.0.0.1:2000", PortTarget::Kind::kRfc2217, "127.0.0.1",
+                               2000, true},
+                    TargetCase{"RFC2217://moxa-3.shop:4001", PortTarget::Kind::kRfc2217,
+                               "moxa-3.shop", 4001, true},
+                    TargetCase{"tcp://[::1]:65535", PortTarget::Kind::kRawTcp, "::1", 65535, true},
+                    TargetCase{"tcp://10.0.0.7", PortTarget::Kind::kRawTcp, "", 0, false},
+                    TargetCase{"tcp://10.0.0.7:0", PortTarget::Kind::kRawTcp, "", 0, false},
+                    TargetCase{"tcp://10.0.0.7:70000", PortTarget::Kind::kRawTcp, "", 0, false},
+                    TargetCase{"tcp://10.0.0.7:+80", PortTarget::Kind::kRawTcp, "", 0, false},
+                    TargetCase{"rfc2217://:2000", PortTarget::Kind::kRfc2217, "", 0, false},
+                    TargetCase{"rfc2217://::1:2000", PortTarget::Kind::kRfc2217, "", 0, false}));
+
+TEST(PortTargetForPort, ReadsTheComNumbersMapping) {
+  const testing_support::ScopedEnvironmentVariable com4("QUORVA_COM4", "rfc2217://127.0.0.1:2003");
+  EXPECT_EQ(PortTargetForPort(3).kind, PortTarget::Kind::kRfc2217);
+  EXPECT_EQ(DeviceNameForPort(3), "rfc2217://127.0.0.1:2003");
+}
+
 }  // namespace
 }  // namespace quorva

@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "serial/PortDiagnosis.h"
 #include "serial/QtSerialComponent.h"
@@ -147,18 +149,53 @@ TEST_F(PortFailureTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
 }
 #endif
 
+// The port line under the setup dialog's buttons, for a device that is missing and for network
+// targets, one of them on a longer host name: the line says what the COM number is, and a network
+// target shows whole, its port included, within the label.
 TEST_F(PortFailureTest, TheSetupDialogTellsWhatTheChosenComPortIs) {
-  SelectMachineOn(QDir(dir.path()).filePath(QStringLiteral("ttyUSB9")));
-  ASSERT_FALSE(port.IsOpen());
-  auto watch = OnNextModal<QDialog>([](QDialog* dialog) {
-    auto* status = dialog->findChild<QLabel*>(QStringLiteral("lblPortStatus"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(status->toolTip().startsWith(QStringLiteral("COM1 is ")));
-    EXPECT_TRUE(status->toolTip().endsWith(QStringLiteral("ttyUSB9: no such device")))
-        << status->toolTip().toStdString();
-    dialog->reject();
-  });
-  window->RunSetup(false);
+  struct Case {
+    const char* name;
+    QString mapping;
+    QString says;  // the whole line, as over it
+  };
+  const QString missing = QDir(dir.path()).filePath(QStringLiteral("ttyUSB9"));
+  const std::vector<Case> cases = {
+      {"Missing", missing, QStringLiteral("COM1 is %1: no such device").arg(missing)},
+      {"Rfc2217", QStringLiteral("rfc2217://127.0.0.1:47801"),
+       QStringLiteral("COM1 is rfc2217://127.0.0.1:47801 (network, RFC 2217)")},
+      {"RawTcpOnALongerHostName", QStringLiteral("tcp://serial-server-12.shop.lan:40001"),
+       QStringLiteral("COM1 is tcp://serial-server-12.shop.lan:40001 (network, raw TCP)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectMachineOn(c.mapping);
+    bool looked = false;
+    auto watch = OnNextModal<QDialog>([&](QDialog* dialog) {
+      looked = true;
+      auto* status = dialog->findChild<QLabel*>(QStringLiteral("lblPortStatus"));
+      ASSERT_NE(status, nullptr);
+      EXPECT_EQ(status->toolTip(), c.says);
+      if (c.mapping.contains(QStringLiteral("://"))) {
+        const QStringList lines = status->text().split(u'\n');
+        EXPECT_EQ(lines.join(u' '), c.says) << "nothing cut";
+        EXPECT_TRUE(lines.filter(c.mapping).size() == 1)
+            << "the target on one line: " << status->text().toStdString();
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("(network, ")) && lines.last().endsWith(u')'))
+            << "what it is together: " << status->text().toStdString();
+        const QFontMetrics metrics(status->font());
+        for (const QString& line : lines) {
+          EXPECT_LE(metrics.horizontalAdvance(line), status->contentsRect().width())
+              << line.toStdString();
+        }
+        EXPECT_LE(metrics.lineSpacing() * lines.size(), status->contentsRect().height());
+      }
+      dialog->reject();
+    });
+    window->RunSetup(false);
+    EXPECT_TRUE(looked);
+    window.reset();
+    QCoreApplication::processEvents();
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #ifndef Q_OS_WIN
 
-#include "serial/QtSerialDriver.h"
+#include "serial/PortDriver.h"
 
 namespace quorva::testing_support {
 
@@ -10,7 +10,7 @@ namespace {
 
 std::unique_ptr<SerialDriver> OrQtDriver(std::unique_ptr<SerialDriver> driver) {
   if (driver) return driver;
-  return std::make_unique<QtSerialDriver>();
+  return std::make_unique<PortDriver>();
 }
 
 }  // namespace

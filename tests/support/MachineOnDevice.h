@@ -23,7 +23,7 @@ namespace quorva::testing_support {
 // sets the machine's fields it needs, then configures the port.
 class MachineOnDevice {
  public:
-  // driver: what the component runs on; QSerialPort's driver when none is given.
+  // driver: what the component runs on; the program's own (PortDriver) when none is given.
   explicit MachineOnDevice(const QString& device, std::unique_ptr<SerialDriver> driver = nullptr);
 
   MachineRecord& Machine() { return machines.Machine(1); }

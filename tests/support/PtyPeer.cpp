@@ -54,6 +54,10 @@ PtyPeer::PtyPeer() {
     return;
   }
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // A server the test starts (ser2net, socat) must not hold the pair open: a hang-up would not
+  // reach the component while it did.
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   deviceName_ = QString::fromLocal8Bit(name.data());
 }
 
@@ -110,6 +114,12 @@ int PtyPeer::SlaveBitsPerSecond() const {
   termios settings{};
   if (slave_ < 0 || ::tcgetattr(slave_, &settings) != 0) return 0;
   return BitsPerSecondOf(::cfgetospeed(&settings));
+}
+
+unsigned PtyPeer::SlaveControlFlags() const {
+  termios settings{};
+  if (slave_ < 0 || ::tcgetattr(slave_, &settings) != 0) return 0;
+  return static_cast<unsigned>(settings.c_cflag);
 }
 
 void PtyPeer::HangUp() {

@@ -38,6 +38,8 @@ class PtyPeer {
   bool WaitUntilComponentCanSee(int timeoutMs = 5000) const;
   // The output rate the slave side is set to, in bit/s (0 when unknown).
   int SlaveBitsPerSecond() const;
+  // The slave side's control flags (termios c_cflag: CSTOPB, CRTSCTS, ...); 0 when unknown.
+  unsigned SlaveControlFlags() const;
 
   // Closes both sides, as when a USB adapter is pulled out. Not while a PtyReader reads here.
   void HangUp();

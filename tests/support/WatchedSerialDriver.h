@@ -5,17 +5,22 @@
 #ifndef Q_OS_WIN
 
 #include <atomic>
+#include <memory>
 
 #include "serial/QtSerialDriver.h"
 #include "serial/SerialDriver.h"
 
 namespace quorva::testing_support {
 
-// The program's own driver (QSerialPort and the system's serial driver), watched from a machine
-// that runs on a thread of its own: how many bytes the component has handed to the system, and how
-// many Xoff characters it has read from it.
+// A driver (the QSerialPort one unless another is given), watched from a machine that runs on a
+// thread of its own: how many bytes the component has handed to the system, and how many Xoff
+// characters it has read from it.
 class WatchedSerialDriver : public SerialDriver {
  public:
+  explicit WatchedSerialDriver(
+      std::unique_ptr<SerialDriver> driver = std::make_unique<QtSerialDriver>())
+      : owned_(std::move(driver)), driver_(*owned_) {}
+
   qint64 HandedOver() const { return handedOver_.load(); }
   int XoffsRead() const { return xoffsRead_.load(); }
 
@@ -24,6 +29,7 @@ class WatchedSerialDriver : public SerialDriver {
     return driver_.Open(portIndex, settings);
   }
   void Close() override { driver_.Close(); }
+  bool MayOpenAtPlainSettings() const override { return driver_.MayOpenAtPlainSettings(); }
   bool IsOpen() const override { return driver_.IsOpen(); }
   QString DeviceName() const override { return driver_.DeviceName(); }
   QString ErrorText() const override { return driver_.ErrorText(); }
@@ -45,7 +51,8 @@ class WatchedSerialDriver : public SerialDriver {
   void SetReadAhead(qint64 bytes) override { driver_.SetReadAhead(bytes); }
 
  private:
-  QtSerialDriver driver_;
+  std::unique_ptr<SerialDriver> owned_;
+  SerialDriver& driver_;
   std::atomic<qint64> handedOver_{0};
   std::atomic<int> xoffsRead_{0};
 };

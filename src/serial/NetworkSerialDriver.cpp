@@ -1,0 +1,642 @@
+#include "serial/NetworkSerialDriver.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+
+#include "common/Logging.h"
+#include "serial/SerialComponent.h"
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
+#endif
+
+namespace quorva {
+
+namespace {
+
+// A raw TCP port is given at most this much that the server has not yet acknowledged: about what
+// a pseudo-terminal is handed at a time, so that little is on its way when a CNC's Xoff comes.
+constexpr int kRawInFlight = 32;
+// A server whose last connection is still closing is given this long to finish it.
+constexpr double kClosingSeconds = 0.5;
+// After connecting, a Telnet server is given this long to greet (or to close at once, saying why,
+// as one does whose port another client holds); its first words end the wait.
+constexpr double kGreetingSeconds = 0.2;
+// What a server says in its first seconds is kept to tell why it closed at once.
+constexpr qsizetype kFirstWords = 80;
+constexpr qint64 kFirstWordsMs = 2000;
+constexpr qint64 kTimeoutRememberedMs = 1000;
+
+// What is asked of the system's socket directly, past QTcpSocket.
+#ifdef Q_OS_WIN
+
+int SystemOutputQueue(qintptr) {
+  return 0;  // Windows does not tell what a socket has not yet sent
+}
+
+int SystemUnsent(qintptr) {
+  return 0;
+}
+
+int SystemInputWaiting(qintptr socket) {
+  u_long waiting = 0;
+  if (::ioctlsocket(static_cast<SOCKET>(socket), FIONREAD, &waiting) != 0) return 0;
+  return static_cast<int>(waiting);
+}
+
+void HalfClose(qintptr socket) {
+  ::shutdown(static_cast<SOCKET>(socket), SD_SEND);
+}
+
+void TuneSocket(qintptr) {}
+
+#else
+
+// SIOCOUTQ (TIOCOUTQ on a socket): bytes not yet sent or not yet acknowledged by the server.
+int SystemOutputQueue(qintptr socket) {
+#ifdef TIOCOUTQ
+  int queued = 0;
+  if (::ioctl(static_cast<int>(socket), TIOCOUTQ, &queued) == -1) return 0;
+  return queued;
+#else
+  return 0;
+#endif
+}
+
+// SIOCOUTQNSD: bytes not yet sent; what is on its way to the server is not counted.
+int SystemUnsent(qintptr socket) {
+#ifdef SIOCOUTQNSD
+  int unsent = 0;
+  if (::ioctl(static_cast<int>(socket), SIOCOUTQNSD, &unsent) == -1) return 0;
+  return unsent;
+#else
+  return SystemOutputQueue(socket);
+#endif
+}
+
+int SystemInputWaiting(qintptr socket) {
+  int waiting = 0;
+  if (::ioctl(static_cast<int>(socket), FIONREAD, &waiting) == -1) return 0;
+  return waiting;
+}
+
+// Tells the server we are done while still reading what it sends, so that its close can be seen.
+void HalfClose(qintptr socket) {
+  ::shutdown(static_cast<int>(socket), SHUT_WR);
+}
+
+// A server that vanishes without closing (its cable pulled, its power off) is noticed within about
+// ten seconds, idle or sending, rather than after TCP's own quarter of an hour.
+void TuneSocket(qintptr socket) {
+#ifdef __linux__
+  const int fd = static_cast<int>(socket);
+  const int idleSeconds = 5;
+  const int probeSeconds = 2;
+  const int probes = 3;
+  const unsigned int unacknowledgedMs = 10'000;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &probeSeconds, sizeof probeSeconds);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, sizeof unacknowledgedMs);
+#else
+  (void)socket;
+#endif
+}
+
+#endif
+
+double CharacterTime(const LineSettings& settings) {
+  if (settings.bitsPerSecond <= 0) return 0;
+  const int parityBits = settings.parityCode == serial_code::kParityNone ? 0 : 1;
+  return static_cast<double>(1 + settings.dataBits + parityBits + settings.stopBits) /
+         settings.bitsPerSecond;
+}
+
+QString Printable(const QByteArray& words) {
+  QString text;
+  for (const char c : words) {
+    if (c >= 32 && c < 127)
+      text += QLatin1Char(c);
+    else if (c == '\r' || c == '\n')
+      text += QLatin1Char(' ');
+  }
+  return text.simplified();
+}
+
+}  // namespace
+
+NetworkSerialDriver::NetworkSerialDriver() {
+  steady_.start();
+}
+
+NetworkSerialDriver::~NetworkSerialDriver() {
+  events_ = {};
+  Close();
+  if (parked_) Retire();
+  for (const QPointer<QTcpSocket>& socket : retired_) delete socket.data();
+}
+
+bool NetworkSerialDriver::Open(int portIndex, const LineSettings& settings) {
+  return OpenTarget(PortTargetForPort(portIndex), settings);
+}
+
+bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSettings& settings) {
+  if (parked_) {
+    if (target.text == target_.text && !lost_ &&
+        socket_->state() == QAbstractSocket::ConnectedState) {
+      return Reopen(settings);
+    }
+    Retire();
+  }
+  Close();
+  target_ = target;
+  settings_ = settings;
+  errorText_.clear();
+  lost_ = false;
+  heardFromServer_ = false;
+  comPortRefusalNoted_ = false;
+  input_.clear();
+  firstWords_.clear();
+  telnet_ = TelnetSession();
+  held_ = false;
+  heldBytes_ = 0;
+  ctsSeenUp_ = false;
+  serverLine_.Reset();
+  serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
+  if (!target.IsNetwork()) {
+    errorText_ = QStringLiteral("%1 is no network port").arg(target.text);
+    return false;
+  }
+  if (!target.problem.isEmpty()) {
+    errorText_ = target.problem;
+    return false;
+  }
+  // The port configuration opens, closes and opens again: a server that has just let one open
+  // wait the whole time is not waited for a second time straight after.
+  if (target.text == timedOutTarget_ && steady_.elapsed() - timedOutAt_ < kTimeoutRememberedMs) {
+    errorText_ = timedOutText_;
+    return false;
+  }
+  WaitForRetiredSockets();
+
+  socket_ = std::make_unique<QTcpSocket>();
+  QTcpSocket* socket = socket_.get();
+  socket->setReadBufferSize(readAhead_);
+  Wire(socket);
+
+  opening_ = true;
+  socket->connectToHost(target.host, target.port);
+  const bool settled = WaitFor(
+      [socket] {
+        return socket->state() == QAbstractSocket::ConnectedState ||
+               socket->state() == QAbstractSocket::UnconnectedState;
+      },
+      kConnectSeconds);
+  if (socket->state() != QAbstractSocket::ConnectedState) {
+    opening_ = false;
+    errorText_ = !settled ? QStringLiteral("%1:%2 did not answer within %3 s")
+                                .arg(target.host)
+                                .arg(target.port)
+                                .arg(kConnectSeconds)
+                 : socket->error() == QAbstractSocket::ConnectionRefusedError
+                     ? QStringLiteral(
+                           "%1:%2 refused the connection: no device server listens "
+                           "there")
+                           .arg(target.host)
+                           .arg(target.port)
+                     : socket->errorString();
+    if (!settled) {
+      timedOutTarget_ = target.text;
+      timedOutText_ = errorText_;
+      timedOutAt_ = steady_.elapsed();
+    }
+    Retire();
+    return false;
+  }
+
+  connected_ = true;
+  connectedAt_ = steady_.elapsed();
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  TuneSocket(socket->socketDescriptor());
+  if (IsTelnet()) {
+    SendWire(telnet_.Greeting());
+    SendSettings(settings);
+    WaitFor([this] { return lost_ || heardFromServer_; }, kGreetingSeconds);
+  }
+  opening_ = false;
+  if (lost_) {
+    Retire();
+    return false;
+  }
+  qCInfo(lcSerial).noquote() << "connected to" << target_.text;
+  return true;
+}
+
+void NetworkSerialDriver::Wire(QTcpSocket* socket) {
+  const auto wake = [this] {
+    if (waiting_ != nullptr) waiting_->quit();
+  };
+  QObject::connect(socket, &QAbstractSocket::stateChanged, socket, wake);
+  QObject::connect(socket, &QIODevice::readyRead, socket, [this, wake] {
+    OnReadyRead();
+    wake();
+  });
+  QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { OnGone(); });
+  QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
+                   [this](QAbstractSocket::SocketError error) {
+                     // A wait of our own for bytes that were not there is no failure.
+                     if (error != QAbstractSocket::SocketTimeoutError) OnGone();
+                   });
+}
+
+bool NetworkSerialDriver::WaitFor(const std::function<bool()>& done, double seconds) {
+  const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QEventLoop* outer = waiting_;
+  waiting_ = &loop;
+  while (!done() && !deadline.hasExpired()) {
+    limit.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    // Window events run (the window is repainted), clicks and keys wait until the open is over.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  waiting_ = outer;
+  return done();
+}
+
+void NetworkSerialDriver::SendSettings(const LineSettings& settings) {
+  SendCommand(TelnetSession::SetBaudRate(static_cast<quint32>(settings.bitsPerSecond)));
+  SendCommand(TelnetSession::SetDataSize(settings.dataBits));
+  SendCommand(TelnetSession::SetParity(settings.parityCode));
+  SendCommand(TelnetSession::SetStopSize(settings.stopBits));
+  SendFlowControl(settings.hardwareFlow);
+}
+
+void NetworkSerialDriver::SendFlowControl(bool hardware) {
+  SendCommand(TelnetSession::SetControl(hardware ? TelnetSession::kOutboundHardwareFlow
+                                                 : TelnetSession::kOutboundNoFlow));
+  SendCommand(TelnetSession::SetControl(hardware ? TelnetSession::kInboundHardwareFlow
+                                                 : TelnetSession::kInboundNoFlow));
+}
+
+void NetworkSerialDriver::SendCommand(const QByteArray& command) {
+  if (IsTelnet() && connected_ && !lost_ && !parked_) SendWire(command);
+}
+
+void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
+  if (!socket_ || bytes.isEmpty()) return;
+  if (socket_->write(bytes) != bytes.size()) {
+    errorText_ = socket_->errorString();
+    return;
+  }
+  socket_->flush();
+}
+
+void NetworkSerialDriver::Close() {
+  if (!socket_ || parked_) return;
+  if (opening_) {
+    // Asked from a window event while connecting: the open gives up and closes.
+    lost_ = true;
+    if (waiting_ != nullptr) waiting_->quit();
+    return;
+  }
+  // Unsent output is thrown away: what the server still holds for the device too.
+  SendCommand(
+      TelnetSession::Command(TelnetSession::kPurgeData,
+                             QByteArray(1, static_cast<char>(TelnetSession::kPurgeTowardsDevice))));
+  if (Park()) return;
+  qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
+  Retire();
+}
+
+bool NetworkSerialDriver::Park() {
+  if (!connected_ || lost_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
+  parked_ = true;
+  input_.clear();
+  held_ = false;
+  heldBytes_ = 0;
+  const int parking = ++parkings_;
+  QTimer::singleShot(static_cast<int>(kReopenSeconds * 1000), socket_.get(), [this, parking] {
+    if (!parked_ || parking != parkings_) return;
+    qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
+    Retire();
+  });
+  qCDebug(lcSerial).noquote() << "closed; the connection to" << target_.text
+                              << "is kept a moment for a reopen";
+  return true;
+}
+
+bool NetworkSerialDriver::Reopen(const LineSettings& settings) {
+  parked_ = false;
+  ++parkings_;
+  settings_ = settings;
+  errorText_.clear();
+  input_.clear();
+  serverLine_.Reset();
+  serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
+  socket_->setReadBufferSize(readAhead_);
+  if (IsTelnet()) SendSettings(settings);
+  UpdateHold();  // the server may have asked to suspend our output meanwhile
+  qCDebug(lcSerial).noquote() << "opened again on the kept connection to" << target_.text;
+  return true;
+}
+
+void NetworkSerialDriver::Retire() {
+  if (!socket_) return;
+  QTcpSocket* socket = socket_.release();
+  QObject::disconnect(socket, nullptr, nullptr, nullptr);
+  parked_ = false;
+  const bool closeCleanly =
+      connected_ && !lost_ && socket->state() == QAbstractSocket::ConnectedState;
+  connected_ = false;
+  input_.clear();
+  held_ = false;
+  heldBytes_ = 0;
+  retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                [](const QPointer<QTcpSocket>& s) { return s.isNull(); }),
+                 retired_.end());
+  retired_.push_back(socket);
+  QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+  if (closeCleanly) {
+    // Half-closed until the server has closed its side; what it still sends is not wanted.
+    retiredTarget_ = target_.text;
+    socket->setReadBufferSize(0);
+    QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+    QObject::connect(socket, &QAbstractSocket::stateChanged, socket, [this] {
+      if (waiting_ != nullptr) waiting_->quit();
+    });
+    HalfClose(socket->socketDescriptor());
+  } else {
+    // Never deleted here: this may run inside one of the socket's own signals.
+    socket->abort();
+    socket->deleteLater();
+  }
+}
+
+void NetworkSerialDriver::WaitForRetiredSockets() {
+  const auto closing = [this] {
+    return std::any_of(retired_.begin(), retired_.end(), [this](const QPointer<QTcpSocket>& s) {
+      return !s.isNull() && retiredTarget_ == target_.text &&
+             s->state() != QAbstractSocket::UnconnectedState;
+    });
+  };
+  if (closing()) WaitFor([&] { return !closing(); }, kClosingSeconds);
+  for (const QPointer<QTcpSocket>& socket : retired_) delete socket.data();
+  retired_.clear();
+}
+
+bool NetworkSerialDriver::IsOpen() const {
+  return socket_ != nullptr && connected_ && !opening_ && !parked_;
+}
+
+bool NetworkSerialDriver::SetRate(int bitsPerSecond) {
+  settings_.bitsPerSecond = bitsPerSecond;
+  UpdateLineTime();
+  SendCommand(TelnetSession::SetBaudRate(static_cast<quint32>(bitsPerSecond)));
+  return true;
+}
+
+bool NetworkSerialDriver::SetDataBits(int bits) {
+  settings_.dataBits = bits;
+  UpdateLineTime();
+  SendCommand(TelnetSession::SetDataSize(bits));
+  return true;
+}
+
+bool NetworkSerialDriver::SetParity(int parityCode) {
+  settings_.parityCode = parityCode;
+  UpdateLineTime();
+  SendCommand(TelnetSession::SetParity(parityCode));
+  return true;
+}
+
+bool NetworkSerialDriver::SetStopBits(int bits) {
+  settings_.stopBits = bits;
+  UpdateLineTime();
+  SendCommand(TelnetSession::SetStopSize(bits));
+  return true;
+}
+
+bool NetworkSerialDriver::SetHardwareFlow(bool on) {
+  settings_.hardwareFlow = on;
+  SendFlowControl(on);
+  UpdateHold();
+  return true;
+}
+
+bool NetworkSerialDriver::SetRts(bool raised) {
+  SendCommand(TelnetSession::SetControl(raised ? TelnetSession::kRtsOn : TelnetSession::kRtsOff));
+  return true;
+}
+
+bool NetworkSerialDriver::SetDtr(bool raised) {
+  SendCommand(TelnetSession::SetControl(raised ? TelnetSession::kDtrOn : TelnetSession::kDtrOff));
+  return true;
+}
+
+void NetworkSerialDriver::UpdateLineTime() {
+  if (IsTelnet()) serverLine_.SetCharacterTime(CharacterTime(settings_));
+}
+
+qint64 NetworkSerialDriver::Write(const char* data, qint64 size) {
+  if (!IsOpen() || lost_) {
+    if (errorText_.isEmpty()) errorText_ = QStringLiteral("the connection is closed");
+    return -1;
+  }
+  Pull();  // the server's latest word on holding our output
+  if (!IsOpen()) return -1;
+  if (held_ || size <= 0) return 0;
+  qint64 take = size;
+  if (!IsTelnet()) take = std::min<qint64>(size, kRawInFlight - SocketQueued());
+  if (take <= 0) return 0;
+  const QByteArrayView bytes(data, take);
+  SendWire(IsTelnet() ? telnet_.Data(bytes) : bytes.toByteArray());
+  if (serverLine_.Paces()) serverLine_.Handed(static_cast<int>(take), Seconds());
+  return take;
+}
+
+int NetworkSerialDriver::SocketQueued() const {
+  if (!socket_) return 0;
+  return static_cast<int>(socket_->bytesToWrite()) + SystemOutputQueue(socket_->socketDescriptor());
+}
+
+int NetworkSerialDriver::OutputQueued() {
+  if (!IsOpen()) return 0;
+  if (!IsTelnet()) {
+    // A raw TCP port, like a pseudo-terminal, has passed on what has left this computer: no rate
+    // tells when the server's device sends it, and no event tells when the server's system has
+    // acknowledged it. Write still counts the unacknowledged bytes against kRawInFlight, which is
+    // what bounds the output that follows a CNC's Xoff.
+    return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+  }
+  return SocketQueued() + (held_ ? heldBytes_ : 0);
+}
+
+QByteArray NetworkSerialDriver::Read(qint64 max) {
+  if (!IsOpen() || max <= 0) return {};
+  // Each pass takes one read of the system; the bound only keeps a flood from holding the caller.
+  fetching_ = true;
+  for (int pass = 0; pass < 16 && socket_ && connected_ && !lost_ &&
+                     (readAhead_ == 0 || input_.size() < readAhead_) &&
+                     SystemInputWaiting(socket_->socketDescriptor()) > 0;
+       ++pass) {
+    if (!socket_->waitForReadyRead(0)) break;
+  }
+  fetching_ = false;
+  Pull();
+  const qsizetype take = std::min<qsizetype>(max, input_.size());
+  QByteArray data = input_.left(take);
+  input_.remove(0, take);
+  return data;
+}
+
+void NetworkSerialDriver::FlushInput() {
+  Pull();
+  input_.clear();
+}
+
+void NetworkSerialDriver::SetReadAhead(qint64 bytes) {
+  readAhead_ = bytes;
+  if (socket_) socket_->setReadBufferSize(bytes);
+}
+
+void NetworkSerialDriver::Pull() {
+  if (!socket_) return;
+  for (;;) {
+    const qint64 room = readAhead_ > 0 ? readAhead_ - input_.size() : qint64{1} << 16;
+    if (room <= 0) break;
+    const QByteArray wire = socket_->read(room);
+    if (wire.isEmpty()) break;
+    heardFromServer_ = true;
+    const qsizetype before = input_.size();
+    if (IsTelnet()) {
+      telnet_.Receive(wire, input_);
+      SendWire(telnet_.TakeReplies());
+      NoteServerMessages();
+    } else {
+      input_.append(wire);
+    }
+    if (firstWords_.size() < kFirstWords && steady_.elapsed() - connectedAt_ < kFirstWordsMs) {
+      firstWords_ += input_.mid(before, kFirstWords - firstWords_.size());
+    }
+    if (!socket_) break;
+  }
+}
+
+void NetworkSerialDriver::OnReadyRead() {
+  if (parked_) {
+    // The port is closed: the Telnet commands are still followed, the data is not wanted.
+    Pull();
+    input_.clear();
+    return;
+  }
+  ++signalDepth_;
+  Pull();
+  if (!fetching_ && !input_.isEmpty() && events_.inputArrived) events_.inputArrived();
+  --signalDepth_;
+}
+
+void NetworkSerialDriver::OnGone() {
+  if (waiting_ != nullptr) waiting_->quit();
+  if (!socket_ || !connected_ || lost_) return;
+  if (parked_) {
+    // Gone while the port was closed: the next open connects afresh.
+    lost_ = true;
+    Retire();
+    return;
+  }
+  Pull();  // what came before the close is still data
+  lost_ = true;
+  QString reason = socket_->error() == QAbstractSocket::RemoteHostClosedError ||
+                           socket_->state() != QAbstractSocket::ConnectedState
+                       ? QStringLiteral("the device server closed the connection")
+                       : socket_->errorString();
+  const QString said = Printable(firstWords_);
+  if (!said.isEmpty() && steady_.elapsed() - connectedAt_ < kFirstWordsMs) {
+    reason += QStringLiteral(" (it said \"%1\")").arg(said);
+  }
+  errorText_ = reason;
+  qCInfo(lcSerial).noquote() << target_.text << "lost:" << reason;
+  if (opening_ || !events_.lineLost) return;
+  ++signalDepth_;
+  events_.lineLost(reason);
+  --signalDepth_;
+}
+
+void NetworkSerialDriver::NoteServerMessages() {
+  for (const TelnetSession::ServerMessage& message : telnet_.TakeServerMessages()) {
+    if (message.command == TelnetSession::kServerAnswer + TelnetSession::kSetBaudRate &&
+        message.value.size() == 4) {
+      const auto byte = [&](int i) {
+        return static_cast<quint32>(static_cast<uchar>(message.value[i]));
+      };
+      const quint32 rate = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+      if (rate != static_cast<quint32>(settings_.bitsPerSecond)) {
+        qCInfo(lcSerial).noquote() << target_.text << "runs at" << rate << "bit/s, not the"
+                                   << settings_.bitsPerSecond << "asked for";
+      }
+    } else if (message.command == TelnetSession::kServerAnswer + TelnetSession::kNotifyModemState) {
+      qCDebug(lcSerial).noquote().nospace()
+          << target_.text << " modem state 0x" << Qt::hex << telnet_.ModemState();
+    } else {
+      qCDebug(lcSerial).noquote() << target_.text << "COM port message" << message.command
+                                  << message.value.toHex();
+    }
+  }
+  if (telnet_.ComPortRefused() && !comPortRefusalNoted_) {
+    comPortRefusalNoted_ = true;
+    qCInfo(lcSerial).noquote() << target_.text
+                               << "refuses the COM port option (RFC 2217): its port keeps the "
+                                  "server's own settings";
+  }
+  UpdateHold();
+}
+
+bool NetworkSerialDriver::HeldByServer() const {
+  if (telnet_.OutputSuspended()) return true;
+  if (!settings_.hardwareFlow || !telnet_.ModemStateKnown()) return false;
+  return ctsSeenUp_ && (telnet_.ModemState() & TelnetSession::kModemCts) == 0;
+}
+
+void NetworkSerialDriver::UpdateHold() {
+  if (telnet_.ModemStateKnown() && (telnet_.ModemState() & TelnetSession::kModemCts) != 0) {
+    ctsSeenUp_ = true;
+  }
+  const bool hold = HeldByServer();
+  if (hold == held_) return;
+  const double now = Seconds();
+  held_ = hold;
+  if (hold) {
+    // What the server's port had still to send when it stopped stays there until it goes on.
+    heldBytes_ = serverLine_.Paces() ? serverLine_.Unsent(now) : 0;
+    qCDebug(lcSerial).noquote() << target_.text << "holds our output with" << heldBytes_
+                                << "bytes left on its line";
+    return;
+  }
+  serverLine_.Reset();
+  if (serverLine_.Paces()) serverLine_.Handed(heldBytes_, now);
+  heldBytes_ = 0;
+  qCDebug(lcSerial).noquote() << target_.text << "releases our output";
+  if (events_.roomForOutput && signalDepth_ > 0 && !fetching_) events_.roomForOutput();
+}
+
+double NetworkSerialDriver::Seconds() const {
+  return static_cast<double>(steady_.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace quorva

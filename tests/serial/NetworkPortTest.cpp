@@ -1,0 +1,540 @@
+// End-to-end tests of network ports: the program's own serial component, senders and receiver on
+// COM1 mapped to a real ser2net on 127.0.0.1, whose device is a pseudo-terminal that the test
+// plays as the machine on the master side.
+
+#include <QtGlobal>
+
+#ifndef Q_OS_WIN
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "receive/MemoryEditorView.h"
+#include "receive/Receiver.h"
+#include "serial/NetworkSerialDriver.h"
+#include "serial/PortDriver.h"
+#include "serial/ReceiveLimits.h"
+#include "support/CpuStarvation.h"
+#include "support/MachineOnDevice.h"
+#include "support/PtyPeer.h"
+#include "support/PtyReader.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingDialogs.h"
+#include "support/Ser2Net.h"
+#include "support/WatchedSerialDriver.h"
+#include "transmit/BlockTransmitter.h"
+#include "transmit/DiskSender.h"
+#include "transmit/MemoryTransmitView.h"
+#include "transmit/ProgramText.h"
+#include "transmit/SendCommand.h"
+#include "transmit/TransferControl.h"
+
+namespace quorva {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::Ser2Net;
+using Accepter = Ser2Net::Accepter;
+
+// What may reach the machine after its Xoff has reached the component, beyond what the component
+// had already put on the socket by then: one piece, as on a local pseudo-terminal.
+constexpr qint64 kPieceAfterXoff = 32;
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 10'000) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > limitMs) return false;
+    TheClock().Idle();
+  }
+  return true;
+}
+
+std::string AccepterName(const testing::TestParamInfo<Accepter>& info) {
+  return info.param == Accepter::kRfc2217 ? "Rfc2217" : "RawTcp";
+}
+
+// Machine 1 on COM1 through ser2net at 115200 8N1 with Xon/Xoff, with the transmit side of the
+// program around it; the component's driver is watched.
+struct NetworkRig {
+  explicit NetworkRig(const QString& url)
+      : watched(new testing_support::WatchedSerialDriver(std::make_unique<PortDriver>())),
+        machine(url, std::unique_ptr<SerialDriver>(watched)) {
+    machine.Machine()[Field::MCDRATE] = "115200";
+    machine.Machine()[Field::MCFLOW] = "1";
+    ApplyReceiveLimits(machine.port);
+  }
+  bool Configure() { return machine.ConfigurePort(); }
+  SerialComponent& Port() { return machine.port; }
+
+  testing_support::WatchedSerialDriver* watched;  // owned by the component
+  testing_support::MachineOnDevice machine;
+  testing_support::MemoryTransmitView view;
+  testing_support::RecordingDialogs dialogs;
+  TransferControl transfer{machine.port, view};
+  DiskSender disk{machine.port, machine.machines, machine.control, view, transfer};
+  BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
+  std::unique_ptr<Ticker> timer2 =
+      machine.clock.CreateTicker(100, [this] { transfer.GuardInput(); });
+  SendCommand send{machine.port, machine.machines, view, transfer, blocks, disk, dialogs, *timer2};
+};
+
+// ser2net in front of a pseudo-terminal, and the machine on COM1 mapped to it.
+class ThroughSer2Net : public testing::TestWithParam<Accepter> {
+ protected:
+  void SetUp() override {
+    if (Ser2Net::Program().isEmpty()) {
+      GTEST_SKIP() << "ser2net is not installed (scripts/setup-deps installs it)";
+    }
+    ASSERT_TRUE(peer.IsOpen()) << "no pseudo-terminal";
+    server = std::make_unique<Ser2Net>(peer.DeviceName(), GetParam());
+    ASSERT_TRUE(server->IsReady()) << server->Problem().toStdString();
+    rig = std::make_unique<NetworkRig>(server->Url());
+  }
+  bool IsRfc2217() const { return GetParam() == Accepter::kRfc2217; }
+
+  PtyPeer peer;
+  std::unique_ptr<Ser2Net> server;
+  std::unique_ptr<NetworkRig> rig;
+};
+
+INSTANTIATE_TEST_SUITE_P(Accepters, ThroughSer2Net,
+                         testing::Values(Accepter::kRfc2217, Accepter::kRawTcp), AccepterName);
+
+QByteArray Nuls(int count) {
+  return QByteArray(count, '\0');
+}
+
+struct StreamCase {
+  const char* name;
+  const char* mode;
+  const char* blockEnd;
+  QString program;
+  QByteArray expected;
+};
+
+// The two-line program of the block transmitter's worked example (block delay "5", block space
+// on), in every NC mode; a block end of CR alone followed by block space (CR NUL, which a Telnet
+// without binary mode would eat); and a program with the bytes 255 and 254 in it (IAC and DONT).
+std::vector<StreamCase> StreamCases() {
+  const QString twoLines = QStringLiteral("N10 G0\r\nN20 X5\r\n");
+  const QByteArray standard =
+      Nuls(50) + "N10 G0\r\n" + Nuls(2) + "N20 X5\r\n" + Nuls(2) + "\r\n" + Nuls(2) + Nuls(50);
+  const QByteArray okuma =
+      Nuls(20) + "\x12" + Nuls(1) + "N10 G0\r\nN20 X5\r\n\r\n" + Nuls(20) + "\x14" + Nuls(20);
+  QString withIac = QStringLiteral("N10 (") + QChar(0xff) + QChar(0xfe) + QStringLiteral(")\r\n");
+  return {
+      {"Standard", "STANDARD", "CRLF", twoLines, standard},
+      {"Fanuc", "FANUC", "CRLF", twoLines, standard},
+      {"Pullmax", "PULLMAX", "CRLF", twoLines,
+       Nuls(50) + "N10 G0\r\n" + Nuls(2) + "N20 X5\r\n" + Nuls(2) + "\r\n" + Nuls(2) + "\n\n\n\n"},
+      {"Okuma", "OKUMA", "CRLF", twoLines, okuma},
+      {"CrThenBlockSpace", "STANDARD", "CR", twoLines,
+       Nuls(50) + "N10 G0\r" + Nuls(2) + "N20 X5\r" + Nuls(2) + "\r" + Nuls(2) + Nuls(50)},
+      {"Iac", "STANDARD", "CRLF", withIac,
+       Nuls(50) + QByteArray("N10 (\xff\xfe)\r\n") + Nuls(2) + "\r\n" + Nuls(2) + Nuls(50)},
+  };
+}
+
+TEST_P(ThroughSer2Net, EveryNcModesStreamArrivesByteForByte) {
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  PtyReader machine(peer);
+  qint64 expectedSoFar = 0;
+  for (const StreamCase& c : StreamCases()) {
+    SCOPED_TRACE(c.name);
+    rig->machine.Machine()[Field::MCMODE] = QString::fromLatin1(c.mode);
+    rig->machine.Machine()[Field::MCEOB] = QString::fromLatin1(c.blockEnd);
+    rig->machine.Machine()[Field::MCBLKTIC] = "5";
+    rig->machine.Machine()[Field::MCBLKNUL] = "ON";
+    ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+    rig->view.buffers[1].text = c.program;
+    // A click on Send just after a transfer ends is taken for one meant for Stop.
+    ASSERT_TRUE(WaitUntil([&] { return rig->send.TakesClicks(); }));
+    rig->send.Send();
+    ASSERT_TRUE(rig->dialogs.shown.empty()) << rig->dialogs.shown[0].text.toStdString();
+    expectedSoFar += c.expected.size();
+    ASSERT_TRUE(WaitUntil([&] { return machine.ReceivedCount() >= expectedSoFar; }));
+    const QByteArray received = machine.Received().right(c.expected.size());
+    EXPECT_EQ(received.size(), c.expected.size());
+    EXPECT_TRUE(received == c.expected) << received.toHex(' ').toStdString();
+  }
+  machine.Stop();
+  EXPECT_EQ(machine.Received().size(), expectedSoFar) << "nothing more, nothing doubled";
+}
+
+TEST_P(ThroughSer2Net, ABinaryFileWithEveryByteValueArrivesUnchanged) {
+  rig->machine.Machine()[Field::MCBLKTIC] = "Fast";
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  QByteArray bytes;
+  for (int round = 0; round < 4; ++round) {
+    for (int value = 255; value >= 0; --value) bytes += static_cast<char>(value);
+    bytes += QByteArray(3, '\xff');  // IAC IAC IAC
+  }
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("part.bin"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  QString listing(QStringLiteral("\t"));
+  qint64 listed = 0;
+  AppendHexListing(listing, bytes, listed);
+  rig->view.buffers[1].text = listing;
+  rig->view.fileNames[1].text = path;
+
+  PtyReader machine(peer);
+  rig->send.Send();
+  ASSERT_TRUE(WaitUntil([&] { return machine.ReceivedCount() >= bytes.size(); }));
+  machine.Stop();
+  EXPECT_EQ(machine.Received().size(), bytes.size());
+  EXPECT_TRUE(machine.Received() == bytes);
+}
+
+// A control taking a program on a thread of its own that holds the line with an Xoff a hundred
+// times, for a moment each, once `between` bytes have arrived since its last Xon: every hold
+// stops a flowing stream, and the holds need about a hundred times that much of the program
+// however long the machine takes. For each hold it notes what arrived beyond what the component
+// had put on the socket by the time the Xoff had reached it (seen read by its driver). It gives up
+// only when nothing has moved for a while, neither a byte nor a hold, so a slow machine is waited
+// for and a stuck one is not.
+class RepeatedlyHoldingMachine {
+ public:
+  static constexpr int kHolds = 100;
+
+  RepeatedlyHoldingMachine(PtyPeer& peer, const testing_support::WatchedSerialDriver& driver,
+                           qint64 between, qint64 expected)
+      : peer_(peer), driver_(driver), between_(between), expected_(expected) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RepeatedlyHoldingMachine() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits until the machine has the whole program (or gave up, stuck).
+  QByteArray Received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+  int Holds() const { return holds_; }
+  qint64 LargestOverrun() const { return largestOverrun_; }
+  // The most that arrived between an Xoff written and its Xon.
+  qint64 LargestDuringAHold() const { return largestDuringAHold_; }
+  bool GaveUp() const { return gaveUp_; }
+
+ private:
+  enum class Hold { kNotYet, kXoffUnderway, kHolding };
+  static constexpr auto kStuckAfter = 30s;
+
+  void Run() {
+    auto lastProgress = std::chrono::steady_clock::now();
+    Hold hold = Hold::kNotYet;
+    qint64 handedAtArrival = 0;
+    qint64 receivedAtXon = 0;
+    qint64 receivedAtXoff = 0;
+    int xoffsSeen = 0;
+    std::chrono::steady_clock::time_point heldUntil;
+    std::array<char, 4096> chunk{};
+    while (!stop_ && received_.size() < expected_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastProgress > kStuckAfter) {
+        gaveUp_ = true;
+        break;
+      }
+      if (hold == Hold::kNotYet && holds_ < kHolds && received_.size() - receivedAtXon >= between_) {
+        xoffsSeen = driver_.XoffsRead();
+        receivedAtXoff = received_.size();
+        peer_.Write(QByteArray(1, '\x13'));
+        hold = Hold::kXoffUnderway;
+      }
+      if (hold == Hold::kXoffUnderway && driver_.XoffsRead() > xoffsSeen) {
+        handedAtArrival = driver_.HandedOver();
+        heldUntil = now + 20ms;
+        hold = Hold::kHolding;
+        lastProgress = now;
+      }
+      if (hold == Hold::kHolding && now >= heldUntil) {
+        largestOverrun_ = std::max<qint64>(largestOverrun_, received_.size() - handedAtArrival);
+        largestDuringAHold_ =
+            std::max<qint64>(largestDuringAHold_, received_.size() - receivedAtXoff);
+        ++holds_;
+        receivedAtXon = received_.size();
+        peer_.Write(QByteArray(1, '\x11'));
+        hold = Hold::kNotYet;
+        lastProgress = now;
+      }
+      pollfd p{peer_.MasterHandle(), POLLIN, 0};
+      if (poll(&p, 1, hold == Hold::kNotYet ? 5 : 1) <= 0) continue;
+      const ssize_t got = ::read(peer_.MasterHandle(), chunk.data(), chunk.size());
+      if (got > 0) {
+        received_.append(chunk.data(), got);
+        lastProgress = std::chrono::steady_clock::now();
+      }
+    }
+  }
+
+  PtyPeer& peer_;
+  const testing_support::WatchedSerialDriver& driver_;
+  qint64 between_;
+  qint64 expected_;
+  std::atomic<bool> stop_{false};
+  QByteArray received_;
+  std::atomic<int> holds_{0};
+  std::atomic<qint64> largestOverrun_{0};
+  std::atomic<qint64> largestDuringAHold_{0};
+  std::atomic<bool> gaveUp_{false};
+  std::thread thread_;
+};
+
+TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDoubleNothing) {
+  rig->machine.Machine()[Field::MCBLKTIC] = "Fast";
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  // A hold starts once 100 bytes have arrived since the last Xon. What arrives during a hold is
+  // what was on its way when the Xoff was written plus at most a piece: some tens of bytes over
+  // RFC 2217, paced at the line rate, and a few hundred over raw TCP, which nothing paces. The
+  // program leaves room for several times that at every hold, so all hundred come before its end.
+  constexpr qint64 kBetween = 100;
+  const qsizetype length = IsRfc2217() ? 30'000 : 80'000;
+  QString program;
+  for (int n = 1; program.size() < length; ++n) {
+    program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
+  }
+  rig->view.buffers[1].text = program;
+  const QByteArray expected = Nuls(50) + program.toLatin1() + "\r\n" + Nuls(50);
+
+  RepeatedlyHoldingMachine machine(peer, *rig->watched, kBetween, expected.size());
+  rig->blocks.SendBuffer();
+  const QByteArray received = machine.Received();
+
+  EXPECT_FALSE(machine.GaveUp()) << "nothing moved for 30 s with " << received.size() << " of "
+                                 << expected.size() << " bytes there";
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected) << "nothing lost or doubled";
+  EXPECT_EQ(machine.Holds(), RepeatedlyHoldingMachine::kHolds)
+      << "at most " << machine.LargestDuringAHold() << " bytes arrived during a hold";
+  EXPECT_LE(machine.LargestOverrun(), kPieceAfterXoff);
+  RecordProperty("largest_during_a_hold", static_cast<int>(machine.LargestDuringAHold()));
+}
+
+// A control punching a program at the master side as fast as the line takes it, stopping on every
+// Xoff it gets and going on at the Xon.
+class PunchingMachine {
+ public:
+  PunchingMachine(PtyPeer& peer, QByteArray program)
+      : peer_(peer), program_(std::move(program)), thread_([this] { Run(); }) {}
+  ~PunchingMachine() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    qsizetype sent = 0;
+    bool held = false;
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      for (const char c : peer_.ReadAvailable()) {
+        if (c == '\x13') held = true;
+        if (c == '\x11') held = false;
+      }
+      if (held || sent == program_.size()) {
+        pollfd p{peer_.MasterHandle(), POLLIN, 0};
+        poll(&p, 1, 2);
+        continue;
+      }
+      const QByteArray piece = program_.mid(sent, 64);
+      if (!peer_.Write(piece, 1000)) continue;
+      sent += piece.size();
+    }
+  }
+
+  PtyPeer& peer_;
+  QByteArray program_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The machine starts punching the moment the port configuration is over, which closed and opened
+// the port again: nothing it sends may be lost to the server closing and opening its device.
+void ExpectAPunchedProgramArrivesExactly(NetworkRig* rig, PtyPeer& peer) {
+  rig->machine.Machine()[Field::MCCRLF] = "OFF";
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  QByteArray program = "%\r\nO1234\r\n";
+  for (int n = 1; program.size() < 100'000; ++n) {
+    program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + " F200\r\n";
+  }
+  testing_support::MemoryEditorView editor;
+  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor, rig->view);
+  // As the main window wires them: the 100 ms input guard leaves a receive's input alone.
+  rig->transfer.SetReceiveWatch([&] { return receiver.IsReceiving(); });
+  const auto started = std::chrono::steady_clock::now();
+  auto closer = rig->machine.clock.CreateTicker(20, [&] {
+    if (editor.text.text.size() >= program.size() ||
+        std::chrono::steady_clock::now() - started > 60s) {
+      editor.Close();
+    }
+  });
+  closer->SetEnabled(true);
+  PunchingMachine machine(peer, program);
+  receiver.StartReceive();
+
+  const QByteArray text = editor.text.text.toLatin1();
+  EXPECT_EQ(text.size(), program.size());
+  EXPECT_TRUE(text == program) << "every byte, in order";
+  EXPECT_FALSE(editor.overflowNote.visible);
+}
+
+TEST_P(ThroughSer2Net, AProgramPunchedAtTheMachineArrivesExactly) {
+  ExpectAPunchedProgramArrivesExactly(rig.get(), peer);
+}
+
+#ifdef Q_OS_LINUX
+// The same while the program gets little CPU: it is late to read and to hold the machine.
+TEST_P(ThroughSer2Net, AProgramPunchedWhileTheProgramIsStarvedOfCpuArrivesExactly) {
+  testing_support::CpuStarvation busy;
+  if (!busy.Available()) GTEST_SKIP() << "cannot pin this process to one core";
+  ExpectAPunchedProgramArrivesExactly(rig.get(), peer);
+}
+#endif
+
+// The machine's settings at ConfigurePort and changes on the open port reach ser2net's port by
+// RFC 2217, where the pseudo-terminal keeps them (its rate, stop bits and RTS/CTS; it keeps no
+// word length or parity). A raw TCP port keeps the server's own settings.
+TEST_P(ThroughSer2Net, ThePortSettingsReachTheServersPortOnlyOverRfc2217) {
+  const auto flags = [&] { return peer.SlaveControlFlags(); };
+  const auto matches = [&](int rate, bool twoStopBits, bool rtsCts) {
+    return peer.SlaveBitsPerSecond() == rate && ((flags() & CSTOPB) != 0) == twoStopBits &&
+           ((flags() & CRTSCTS) != 0) == rtsCts;
+  };
+  // Whatever was sent before these bytes has been done by the server once they arrive.
+  const auto settled = [&] {
+    rig->Port().SendText("~");
+    QByteArray arrived;
+    return WaitUntil([&] {
+      arrived += peer.ReadAvailable();
+      return arrived.contains('~');
+    });
+  };
+
+  rig->machine.Machine()[Field::MCDRATE] = "19200";
+  rig->machine.Machine()[Field::MCSBITS] = "2";
+  rig->machine.Machine()[Field::MCFLOW] = "2";
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(IsRfc2217() ? matches(19200, true, true) : matches(9600, false, false))
+      << peer.SlaveBitsPerSecond() << " bit/s, flags " << std::hex << flags();
+
+  // The Send command and the port scan change settings on the open port.
+  rig->Port().SetRateCode(serial_code::kRate115200);
+  rig->Port().SetStopBitsCode(serial_code::kStopBits1);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(IsRfc2217() ? matches(115200, false, true) : matches(9600, false, false));
+
+  rig->machine.Machine()[Field::MCDRATE] = "4800";
+  rig->machine.Machine()[Field::MCFLOW] = "1";
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(IsRfc2217() ? matches(4800, true, false) : matches(9600, false, false));
+}
+
+TEST_P(ThroughSer2Net, KillingTheServerMidTransferEndsItWithTheMessageWithinThreeSeconds) {
+  rig->machine.Machine()[Field::MCBLKTIC] = "Fast";
+  ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
+  QString program;
+  for (int n = 1; program.size() < 400'000; ++n) program += QStringLiteral("N%1 X1\r\n").arg(n);
+  rig->view.buffers[1].text = program;
+  PtyReader machine(peer);
+  QElapsedTimer sinceKill;
+  auto killer = rig->machine.clock.CreateTicker(5, [&] {
+    if (!sinceKill.isValid() && machine.ReceivedCount() > 5'000) {
+      server->Kill();
+      sinceKill.start();
+    }
+  });
+  killer->SetEnabled(true);
+
+  rig->send.Send();
+
+  ASSERT_TRUE(sinceKill.isValid()) << "the transfer ended before the server was killed";
+  EXPECT_LT(sinceKill.elapsed(), 3000);
+  EXPECT_LT(machine.ReceivedCount(), program.size());
+  ASSERT_EQ(rig->dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig->dialogs.shown[0].title, "Can't send");
+  const QString text = rig->dialogs.shown[0].text;
+  EXPECT_TRUE(text.startsWith("The connection to the port was lost during the transfer: "))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(server->Url())) << text.toStdString();
+  EXPECT_FALSE(rig->Port().IsOpen());
+  EXPECT_EQ(rig->view.percent.text, "0%");
+  machine.Stop();
+}
+
+// Opening a network port fails with a reason naming it, and the failure display shows it, when
+// nothing listens there; and after at most three seconds when the server does not answer.
+TEST(NetworkPort, NothingListeningFailsAtOnceWithTheTargetNamed) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QString url = QStringLiteral("rfc2217://127.0.0.1:%1").arg(probe.serverPort());
+  probe.close();
+  NetworkRig rig(url);
+  EXPECT_FALSE(rig.Configure());
+  EXPECT_EQ(rig.machine.failure.failures, 1);
+  EXPECT_TRUE(rig.machine.failure.details.contains(url))
+      << rig.machine.failure.details.toStdString();
+  EXPECT_TRUE(rig.machine.failure.details.contains("refused"))
+      << rig.machine.failure.details.toStdString();
+}
+
+// A listening socket whose queue of connections is full answers no new one: connecting to it
+// waits, as for a server that is switched off, until the driver gives up.
+TEST(NetworkPort, AServerThatNeverAnswersGivesUpAfterThreeSeconds) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::vector<int> fillers;
+  for (int n = 0; n < 3; ++n) {
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
+  }
+  const QString url = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port));
+
+  NetworkSerialDriver driver;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const bool opened = driver.OpenTarget(ReadPortTarget(url), LineSettings{});
+  const qint64 took = elapsed.elapsed();
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(driver.ErrorText().contains("did not answer within 3 s"))
+      << driver.ErrorText().toStdString();
+  EXPECT_GE(took, 2900);
+  EXPECT_LT(took, 5000);
+  for (const int filler : fillers) ::close(filler);
+  ::close(listener);
+}
+
+}  // namespace
+}  // namespace quorva
+
+#endif
