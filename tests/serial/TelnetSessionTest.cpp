@@ -78,7 +78,9 @@ TEST_P(TelnetInput, GivesTheDataAndNotesTheServersStateInAnyPieces) {
     for (const char byte : c.wire.mid(cut)) session.Receive(QByteArrayView(&byte, 1), data);
     EXPECT_EQ(data, c.data) << "cut at " << cut;
     EXPECT_EQ(session.ModemStateKnown(), c.modemState >= 0);
-    if (c.modemState >= 0) EXPECT_EQ(session.ModemState(), c.modemState);
+    if (c.modemState >= 0) {
+      EXPECT_EQ(session.ModemState(), c.modemState);
+    }
     EXPECT_EQ(session.OutputSuspended(), c.suspended);
   }
 }
