@@ -20,6 +20,7 @@
 #include "support/CpuStarvation.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
+#include "support/PunchingMachine.h"
 #include "support/QtPrinters.h"
 #include "support/SocatPair.h"
 #include "transmit/MemoryTransmitView.h"
@@ -28,46 +29,6 @@ namespace quorva {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A control punching a program on the master side as fast as the pseudo-terminal takes it, in
-// small pieces, stopping on every Xoff it gets and going on at the Xon.
-class PunchingMachine {
- public:
-  PunchingMachine(PtyPeer& peer, QByteArray program)
-      : peer_(peer), program_(std::move(program)), thread_([this] { Run(); }) {}
-  ~PunchingMachine() {
-    stop_ = true;
-    thread_.join();
-  }
-  int Xoffs() const { return xoffs_; }
-
- private:
-  void Run() {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    qsizetype sent = 0;
-    bool held = false;
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-      for (const char c : peer_.ReadAvailable()) {
-        if (c == '\x13') held = true, ++xoffs_;
-        if (c == '\x11') held = false;
-      }
-      if (held || sent == program_.size()) {
-        pollfd p{peer_.MasterHandle(), POLLIN, 0};
-        poll(&p, 1, 2);
-        continue;
-      }
-      const QByteArray piece = program_.mid(sent, 64);
-      if (!peer_.Write(piece, 1000)) continue;
-      sent += piece.size();
-    }
-  }
-
-  PtyPeer& peer_;
-  QByteArray program_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> xoffs_{0};
-  std::thread thread_;
-};
 
 QByteArray NcProgram(qsizetype size) {
   QByteArray program;

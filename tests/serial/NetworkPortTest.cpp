@@ -33,6 +33,7 @@
 #include "support/CpuStarvation.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
+#include "support/PunchingMachine.h"
 #include "support/PtyReader.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
@@ -330,44 +331,6 @@ TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDo
   EXPECT_LE(machine.LargestOverrun(), kPieceAfterXoff);
   RecordProperty("largest_during_a_hold", static_cast<int>(machine.LargestDuringAHold()));
 }
-
-// A control punching a program at the master side as fast as the line takes it, stopping on every
-// Xoff it gets and going on at the Xon.
-class PunchingMachine {
- public:
-  PunchingMachine(PtyPeer& peer, QByteArray program)
-      : peer_(peer), program_(std::move(program)), thread_([this] { Run(); }) {}
-  ~PunchingMachine() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    qsizetype sent = 0;
-    bool held = false;
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-      for (const char c : peer_.ReadAvailable()) {
-        if (c == '\x13') held = true;
-        if (c == '\x11') held = false;
-      }
-      if (held || sent == program_.size()) {
-        pollfd p{peer_.MasterHandle(), POLLIN, 0};
-        poll(&p, 1, 2);
-        continue;
-      }
-      const QByteArray piece = program_.mid(sent, 64);
-      if (!peer_.Write(piece, 1000)) continue;
-      sent += piece.size();
-    }
-  }
-
-  PtyPeer& peer_;
-  QByteArray program_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // The machine starts punching the moment the port configuration is over, which closed and opened
 // the port again: nothing it sends may be lost to the server closing and opening its device.
