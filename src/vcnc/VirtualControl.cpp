@@ -44,12 +44,16 @@ VirtualControl::VirtualControl(VcncOptions options, Output output)
   tickTimer_.setInterval(kTickMs);
   connect(&tickTimer_, &QTimer::timeout, this, [this] { OnTick(); });
   connect(&repeatTimer_, &QTimer::timeout, this, [this] { SendStartSignal(false); });
-  buffer_ = std::make_unique<ControlBuffer>(
-      options_.bufferBytes, bytesPerSecond_,
-      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+  buffer_ = NewBuffer();
 }
 
 VirtualControl::~VirtualControl() { RemoveLink(); }
+
+std::unique_ptr<ControlBuffer> VirtualControl::NewBuffer() const {
+  return std::make_unique<ControlBuffer>(
+      options_.bufferBytes, bytesPerSecond_,
+      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+}
 
 double VirtualControl::Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
 
@@ -147,9 +151,7 @@ void VirtualControl::PeerGone() {
     punchData_.clear();
     punchPos_ = 0;
   }
-  buffer_ = std::make_unique<ControlBuffer>(
-      options_.bufferBytes, bytesPerSecond_,
-      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+  buffer_ = NewBuffer();
   tickTimer_.stop();
   output_.line(QStringLiteral("The port was closed."));
   peerTimer_.start();

@@ -44,6 +44,8 @@ class VirtualControl : public QObject {
   int Finish();
 
  private:
+  // An empty buffer, holding nothing: at the start and each time the port is closed.
+  std::unique_ptr<ControlBuffer> NewBuffer() const;
   double Now() const;
   void CheckPeer();
   void PeerGone();
