@@ -160,15 +160,17 @@ void SendBlocks(const char* what, const QString& program, PtyPeer& peer, const Q
       (seconds - lineSeconds) * 1000 / blocks);
 }
 
-int Blocks() {
+// which: "pty", "rfc2217" or "tcp" measures that port alone; empty measures them all.
+int Blocks(const std::string& which) {
   constexpr int kBlocks = 30'000;
   QString program;
   for (int n = 1; n <= kBlocks; ++n) program += QStringLiteral("N%1 X%2\r\n").arg(n).arg(n % 100);
-  {
+  const auto wanted = [&](const char* port) { return which.empty() || which == port; };
+  if (wanted("pty")) {
     PtyPeer peer;
     SendBlocks("on a pseudo-terminal, record off", program, peer, peer.DeviceName());
   }
-  {
+  if (which.empty()) {
     QTemporaryDir data;
     TransferRecorder recorder({data.path(), [](const QString& problem) {
                                  std::printf("record: %s\n", qPrintable(problem));
@@ -185,12 +187,14 @@ int Blocks() {
                 static_cast<long long>(log->entries[0].bytes),
                 static_cast<long long>(log->entries[0].lines));
   }
+  if (which == "pty") return 0;
   if (testing_support::Ser2Net::Program().isEmpty()) {
     std::printf("blocks through ser2net: not measured, ser2net is not installed\n");
     return 0;
   }
   using Accepter = testing_support::Ser2Net::Accepter;
   for (const Accepter accepter : {Accepter::kRfc2217, Accepter::kRawTcp}) {
+    if (!wanted(accepter == Accepter::kRfc2217 ? "rfc2217" : "tcp")) continue;
     PtyPeer peer;
     testing_support::Ser2Net server(peer.DeviceName(), accepter);
     const QByteArray what = "through ser2net, " + server.Url().toLatin1();
@@ -266,7 +270,7 @@ int Spool() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "blocks") return quorva::Blocks();
+  if (what == "blocks") return quorva::Blocks(argc > 2 ? argv[2] : "");
   if (what == "held") return quorva::Held();
   if (what == "spool") return quorva::Spool();
   std::printf("usage: bench_transmit blocks|held|spool\n");

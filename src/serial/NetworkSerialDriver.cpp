@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "common/Logging.h"
@@ -26,9 +27,11 @@ namespace quorva {
 
 namespace {
 
-// A raw TCP port is given at most this much that the server has not yet acknowledged: about what
-// a pseudo-terminal is handed at a time, so that little is on its way when a CNC's Xoff comes.
-constexpr int kRawInFlight = 32;
+// A raw TCP port is given at most this much that the server has not yet acknowledged: a few
+// blocks, so that short blocks flow while the server's acknowledgements are on their way (nothing
+// announces one: a sender that waits for one waits for the component's next poll of the port), and
+// a server that has stopped taking data is not handed more than that.
+constexpr int kRawInFlight = 256;
 // A server whose last connection is still closing is given this long to finish it.
 constexpr double kClosingSeconds = 0.5;
 // After connecting, a Telnet server is given this long to greet (or to close at once, saying why,
@@ -61,6 +64,10 @@ void HalfClose(qintptr socket) {
 }
 
 void TuneSocket(qintptr) {}
+
+qint64 SystemSend(qintptr, const char*, qint64) {
+  return 0;  // QTcpSocket's own write
+}
 
 #else
 
@@ -113,6 +120,17 @@ void TuneSocket(qintptr socket) {
 #else
   (void)socket;
 #endif
+}
+
+// Hands bytes to the system's socket at once, without waiting: how many it took (0 when its buffer
+// is full), or -1 when it refused them, which QTcpSocket's own write then reports. Going past
+// QTcpSocket saves the write notifier it arms and disarms around every write, each of which wakes
+// the event loop: three system calls and a pass of the loop for every piece a sender hands over.
+qint64 SystemSend(qintptr socket, const char* data, qint64 size) {
+  const ssize_t sent =
+      ::send(static_cast<int>(socket), data, static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (sent >= 0) return sent;
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
 #endif
@@ -300,7 +318,14 @@ void NetworkSerialDriver::SendCommand(const QByteArray& command) {
 
 void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
   if (!socket_ || bytes.isEmpty()) return;
-  if (socket_->write(bytes) != bytes.size()) {
+  qint64 sent = 0;
+  if (socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState) {
+    // Nothing of ours waits in QTcpSocket, so what the system takes now goes out in order.
+    sent = std::max<qint64>(0, SystemSend(socket_->socketDescriptor(), bytes.constData(), bytes.size()));
+    if (sent == bytes.size()) return;
+  }
+  const QByteArrayView rest = QByteArrayView(bytes).sliced(sent);
+  if (socket_->write(rest.data(), rest.size()) != rest.size()) {
     errorText_ = socket_->errorString();
     return;
   }
@@ -458,8 +483,10 @@ qint64 NetworkSerialDriver::Write(const char* data, qint64 size) {
     if (errorText_.isEmpty()) errorText_ = QStringLiteral("the connection is closed");
     return -1;
   }
-  Pull();  // the server's latest word on holding our output
-  if (!IsOpen()) return -1;
+  if (IsTelnet()) {
+    Pull();  // the server's latest word on holding our output
+    if (!IsOpen()) return -1;
+  }
   if (held_ || size <= 0) return 0;
   qint64 take = size;
   if (!IsTelnet()) take = std::min<qint64>(size, kRawInFlight - SocketQueued());
@@ -479,9 +506,10 @@ int NetworkSerialDriver::OutputQueued() {
   if (!IsOpen()) return 0;
   if (!IsTelnet()) {
     // A raw TCP port, like a pseudo-terminal, has passed on what has left this computer: no rate
-    // tells when the server's device sends it, and no event tells when the server's system has
-    // acknowledged it. Write still counts the unacknowledged bytes against kRawInFlight, which is
-    // what bounds the output that follows a CNC's Xoff.
+    // tells when the server's device sends it, and no event tells when the server has taken it.
+    // What is on its way after a CNC's Xoff is then what the server holds, as what a
+    // pseudo-terminal holds is; the component hands over a piece at a time, reading for an Xoff
+    // before each.
     return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
   }
   return SocketQueued() + (held_ ? heldBytes_ : 0);

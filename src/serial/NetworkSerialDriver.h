@@ -37,7 +37,7 @@ namespace quorva {
 // it by the line time of the server's port, as for a real port; the socket's unsent and
 // unacknowledged bytes count as queued here. A raw TCP port has no rate the program knows: like a
 // pseudo-terminal it is not paced, only its unsent bytes count as queued, and the socket is given
-// only a few bytes not yet acknowledged at a time, which bounds what a CNC's Xoff finds on its way.
+// at most a few blocks not yet acknowledged at a time.
 class NetworkSerialDriver : public SerialDriver {
  public:
   static constexpr int kConnectSeconds = 3;

@@ -307,10 +307,11 @@ TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDo
   ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
   // A hold starts once 100 bytes have arrived since the last Xon. What arrives during a hold is
   // what was on its way when the Xoff was written plus at most a piece: some tens of bytes over
-  // RFC 2217, paced at the line rate, and a few hundred over raw TCP, which nothing paces. The
-  // program leaves room for several times that at every hold, so all hundred come before its end.
+  // RFC 2217, paced at the line rate, and over raw TCP, which nothing paces, what the sender
+  // hands over while the Xoff crosses the server: up to a few thousand on loopback. The program
+  // leaves room for that at every hold, so all hundred come before its end.
   constexpr qint64 kBetween = 100;
-  const qsizetype length = IsRfc2217() ? 30'000 : 80'000;
+  const qsizetype length = IsRfc2217() ? 30'000 : 400'000;
   QString program;
   for (int n = 1; program.size() < length; ++n) {
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
