@@ -3,7 +3,8 @@
 //   blocks  30,000 short blocks sent "Fast": the time each block costs the sender, on the
 //           pseudo-terminal without and with the transfer record (the meter, the title's
 //           readings and the log's line) and, when ser2net is installed, through ser2net on
-//           127.0.0.1 in front of another one, over RFC 2217 and over raw TCP;
+//           127.0.0.1 in front of another one, over raw TCP and over RFC 2217, compared with
+//           the pseudo-terminal at the end ("blocks pty|tcp|rfc2217" measures one alone);
 //   held    a transfer waiting 10 s on a line held by Xoff: the CPU it uses meanwhile;
 //   spool   a 200 MB program spooled from disk: resident memory before, during and after.
 #include <poll.h>
@@ -18,12 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/Rates.h"
 #include "support/MachineOnDevice.h"
@@ -108,14 +111,18 @@ struct Rig {
 // command records it and the title read as the main window reads it. With lineTimed (a port the
 // component paces by the line time of the server's port, as RFC 2217's is), a second line gives
 // what each block costs beyond the line time of its bytes: what the network and the server add.
-void SendBlocks(const char* what, const QString& program, PtyPeer& peer, const QString& device,
-                TransferRecorder* recorder = nullptr, bool lineTimed = false) {
+struct BlockCost {
+  double ms = 0;      // per block, or a negative number when the port did not open
+  double lineMs = 0;  // of which line time, per block (lineTimed only)
+};
+BlockCost SendBlocks(const char* what, const QString& program, PtyPeer& peer, const QString& device,
+                     TransferRecorder* recorder = nullptr, bool lineTimed = false) {
   FastMachine machine(peer);
   Rig rig(device);
   if (!rig.machine.port.IsOpen()) {
     std::printf("blocks %s: the port did not open: %s\n", what,
                 qPrintable(rig.machine.port.LastError()));
-    return;
+    return {-1, 0};
   }
   rig.view.buffers[1].text = program;
   rig.transfer.SetRecorder(recorder);
@@ -145,7 +152,7 @@ void SendBlocks(const char* what, const QString& program, PtyPeer& peer, const Q
       "blocks %s: %d blocks of %lld bytes in %.3f s: %.4f ms per block, %.4f ms CPU per block\n",
       what, blocks, static_cast<long long>(program.size()), seconds, seconds * 1000 / blocks,
       (ProcessCpuSeconds() - cpuBefore) * 1000 / blocks);
-  if (!lineTimed) return;
+  if (!lineTimed) return {seconds * 1000 / blocks, 0};
   const SerialComponent& port = rig.machine.port;
   const int frameBits = 1 + (port.DataBitsCode() == serial_code::kDataBits7 ? 7 : 8) +
                         (port.ParityCode() == serial_code::kParityNone ? 0 : 1) +
@@ -158,17 +165,53 @@ void SendBlocks(const char* what, const QString& program, PtyPeer& peer, const Q
       "%.4f ms per block\n",
       what, lineSeconds * 1000 / blocks, BitsPerSecond(port.RateCode()), frameBits,
       (seconds - lineSeconds) * 1000 / blocks);
+  return {seconds * 1000 / blocks, lineSeconds * 1000 / blocks};
 }
 
-// which: "pty", "rfc2217" or "tcp" measures that port alone; empty measures them all.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// which: "pty", "rfc2217" or "tcp" measures that port alone; empty measures them all and
+// compares them. The pseudo-terminal and raw TCP, a fraction of a second each, are measured in
+// kRounds alternating rounds and compared by their medians, so that a moment when the machine is
+// busy elsewhere does not decide the comparison; RFC 2217, which takes the line time of 30,000
+// blocks at 115200 bit/s, once.
 int Blocks(const std::string& which) {
   constexpr int kBlocks = 30'000;
+  constexpr int kRounds = 5;
   QString program;
   for (int n = 1; n <= kBlocks; ++n) program += QStringLiteral("N%1 X%2\r\n").arg(n).arg(n % 100);
   const auto wanted = [&](const char* port) { return which.empty() || which == port; };
-  if (wanted("pty")) {
+  const bool ser2net = !testing_support::Ser2Net::Program().isEmpty();
+  if (!ser2net && which != "pty") {
+    std::printf("blocks through ser2net: not measured, ser2net is not installed\n");
+  }
+  using Accepter = testing_support::Ser2Net::Accepter;
+  // Through ser2net in front of a pseudo-terminal, as the given accepter.
+  const auto throughSer2Net = [&](Accepter accepter) -> BlockCost {
     PtyPeer peer;
-    SendBlocks("on a pseudo-terminal, record off", program, peer, peer.DeviceName());
+    testing_support::Ser2Net server(peer.DeviceName(), accepter);
+    const QByteArray what = "through ser2net, " + server.Url().toLatin1();
+    if (!server.IsReady()) {
+      std::printf("blocks %s: %s\n", what.constData(), qPrintable(server.Problem()));
+      return {-1, 0};
+    }
+    return SendBlocks(what.constData(), program, peer, server.Url(), nullptr,
+                      accepter == Accepter::kRfc2217);
+  };
+
+  std::vector<double> pty;
+  std::vector<double> rawTcp;
+  for (int round = 0; round < kRounds; ++round) {
+    if (wanted("pty")) {
+      PtyPeer peer;
+      pty.push_back(
+          SendBlocks("on a pseudo-terminal, record off", program, peer, peer.DeviceName()).ms);
+    }
+    if (ser2net && wanted("tcp")) rawTcp.push_back(throughSer2Net(Accepter::kRawTcp).ms);
+    if (!which.empty()) break;  // one port alone: one round
   }
   if (which.empty()) {
     QTemporaryDir data;
@@ -187,24 +230,21 @@ int Blocks(const std::string& which) {
                 static_cast<long long>(log->entries[0].bytes),
                 static_cast<long long>(log->entries[0].lines));
   }
-  if (which == "pty") return 0;
-  if (testing_support::Ser2Net::Program().isEmpty()) {
-    std::printf("blocks through ser2net: not measured, ser2net is not installed\n");
-    return 0;
-  }
-  using Accepter = testing_support::Ser2Net::Accepter;
-  for (const Accepter accepter : {Accepter::kRfc2217, Accepter::kRawTcp}) {
-    if (!wanted(accepter == Accepter::kRfc2217 ? "rfc2217" : "tcp")) continue;
-    PtyPeer peer;
-    testing_support::Ser2Net server(peer.DeviceName(), accepter);
-    const QByteArray what = "through ser2net, " + server.Url().toLatin1();
-    if (!server.IsReady()) {
-      std::printf("blocks %s: %s\n", what.constData(), qPrintable(server.Problem()));
-      continue;
-    }
-    SendBlocks(what.constData(), program, peer, server.Url(), nullptr,
-               accepter == Accepter::kRfc2217);
-  }
+  BlockCost rfc2217{-1, 0};
+  if (ser2net && wanted("rfc2217")) rfc2217 = throughSer2Net(Accepter::kRfc2217);
+  if (!which.empty() || !ser2net) return 0;
+
+  const double ptyMs = Median(pty);
+  const double rawMs = Median(rawTcp);
+  if (ptyMs <= 0 || rawMs <= 0 || rfc2217.ms <= 0) return 1;
+  std::printf("\nper block, medians of %d rounds: pseudo-terminal %.4f ms, through ser2net over raw "
+              "TCP %.4f ms: %.2f times the pseudo-terminal's\n",
+              kRounds, ptyMs, rawMs, rawMs / ptyMs);
+  std::printf(
+      "through ser2net over RFC 2217 %.4f ms: %.4f ms line time at 115200 bit/s, which the sender "
+      "waits for before each block, and %.4f ms beyond it (%.2f times the pseudo-terminal's "
+      "whole cost)\n",
+      rfc2217.ms, rfc2217.lineMs, rfc2217.ms - rfc2217.lineMs, (rfc2217.ms - rfc2217.lineMs) / ptyMs);
   return 0;
 }
 

@@ -38,6 +38,11 @@ class Clock {
   // (10 ms on the system clock): a wait for a time of day ends at most that late.
   virtual void Idle() = 0;
 
+  // Asks the next Idle to end no later than seconds from now, more finely than a timer can (a
+  // line that has sent its last character ends a sender's wait for it). Virtual clocks need no
+  // such hint: their Idle is a short step of time.
+  virtual void WakeWithin(double seconds) { (void)seconds; }
+
   // Lets time pass without handling any window event (a wait that does not yield).
   virtual void Sleep(double seconds) = 0;
 

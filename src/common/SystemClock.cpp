@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace quorva {
 
 namespace {
@@ -22,6 +26,13 @@ constexpr qint64 kYieldSpacingNs = 2'000'000;
 // so the bound only matters for the time of day itself: a wait ends at most this late, and a long
 // wait on a held line wakes the machine no more than 100 times a second.
 constexpr int kIdleBlockMs = 10;
+
+// A wait-loop pass asked to end within this much sleeps to that moment after running what is
+// pending, rather than blocking on the event loop, whose timers count whole milliseconds: a sender
+// waiting for the last character of a block to leave a line at 115200 bit/s would otherwise wait
+// up to a millisecond longer than the line, for every block. Events that come meanwhile run at
+// the next pass, as they do within a yield's spacing.
+constexpr qint64 kPreciseWakeNs = 2'000'000;
 
 class QtTicker : public Ticker {
  public:
@@ -51,10 +62,25 @@ class QtTicker : public Ticker {
   bool running_ = false;
 };
 
+// Sleeps ns nanoseconds, waking as close to the end as the system can: the thread's timer slack
+// (50 microseconds by default, which the system may add to any sleep) is taken off meanwhile.
+void SleepPrecisely(qint64 ns) {
+  if (ns <= 0) return;
+#ifdef __linux__
+  const int slack = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  QThread::usleep(static_cast<unsigned long>((ns + 999) / 1000));
+  if (slack > 0) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+#else
+  QThread::usleep(static_cast<unsigned long>((ns + 999) / 1000));
+#endif
+}
+
 }  // namespace
 
 SystemClock::SystemClock() {
   sinceEvents_.start();
+  steady_.start();
 }
 
 double SystemClock::Now() {
@@ -85,7 +111,21 @@ void SystemClock::Yield() {
   ProcessEvents();
 }
 
+void SystemClock::WakeWithin(double seconds) {
+  const qint64 due = steady_.nsecsElapsed() + static_cast<qint64>(std::max(0.0, seconds) * 1e9);
+  if (wakeDueNs_ < 0 || due < wakeDueNs_) wakeDueNs_ = due;
+}
+
 void SystemClock::Idle() {
+  if (wakeDueNs_ >= 0) {
+    const qint64 due = wakeDueNs_;
+    wakeDueNs_ = -1;
+    if (due - steady_.nsecsElapsed() <= kPreciseWakeNs) {
+      ProcessEvents();
+      SleepPrecisely(due - steady_.nsecsElapsed());
+      return;
+    }
+  }
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (QCoreApplication::instance() == nullptr || dispatcher == nullptr) {
     QThread::msleep(kIdleBlockMs);

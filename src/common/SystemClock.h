@@ -16,6 +16,7 @@ class SystemClock : public Clock {
   double Now() override;
   void Yield() override;
   void Idle() override;
+  void WakeWithin(double seconds) override;
   void Sleep(double seconds) override;
   std::unique_ptr<Ticker> CreateTicker(int intervalMs, std::function<void()> onTick) override;
 
@@ -27,6 +28,9 @@ class SystemClock : public Clock {
   qint64 utcOffsetUs_ = 0;
   // Ends a wait-loop pass that no event ends sooner.
   std::unique_ptr<QTimer> wake_;
+  // When the next wait-loop pass is to end at the latest (WakeWithin), on steady_; -1: no hint.
+  QElapsedTimer steady_;
+  qint64 wakeDueNs_ = -1;
 };
 
 }  // namespace quorva

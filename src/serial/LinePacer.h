@@ -29,6 +29,8 @@ class LinePacer {
   void DriverHolds(int bytes, double now);
   // Bytes handed over whose line time has not passed.
   int Unsent(double now) const;
+  // Seconds until the line will have sent everything handed over (0 when it has).
+  double SecondsUntilSent(double now) const { return lineFreeAt_ > now ? lineFreeAt_ - now : 0; }
 
  private:
   double characterTime_ = 0;

@@ -193,6 +193,7 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
   ctsSeenUp_ = false;
   serverLine_.Reset();
   serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
+  rawInFlightAtMost_ = kRawInFlight;  // unknown: the socket is asked before the first write
   if (!target.IsNetwork()) {
     errorText_ = QStringLiteral("%1 is no network port").arg(target.text);
     return false;
@@ -374,6 +375,7 @@ bool NetworkSerialDriver::Reopen(const LineSettings& settings) {
   input_.clear();
   serverLine_.Reset();
   serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
+  rawInFlightAtMost_ = kRawInFlight;  // unknown: the socket is asked before the first write
   socket_->setReadBufferSize(readAhead_);
   if (IsTelnet()) SendSettings(settings);
   UpdateHold();  // the server may have asked to suspend our output meanwhile
@@ -489,7 +491,13 @@ qint64 NetworkSerialDriver::Write(const char* data, qint64 size) {
   }
   if (held_ || size <= 0) return 0;
   qint64 take = size;
-  if (!IsTelnet()) take = std::min<qint64>(size, kRawInFlight - SocketQueued());
+  if (!IsTelnet()) {
+    // The socket is asked only when what it was last seen to hold, with all handed over since,
+    // might pass the bound.
+    if (rawInFlightAtMost_ + size > kRawInFlight) rawInFlightAtMost_ = SocketQueued();
+    take = std::min<qint64>(size, kRawInFlight - rawInFlightAtMost_);
+    if (take > 0) rawInFlightAtMost_ += static_cast<int>(take);
+  }
   if (take <= 0) return 0;
   const QByteArrayView bytes(data, take);
   SendWire(IsTelnet() ? telnet_.Data(bytes) : bytes.toByteArray());

@@ -138,6 +138,9 @@ class NetworkSerialDriver : public SerialDriver {
   LinePacer serverLine_;
   bool held_ = false;
   int heldBytes_ = 0;
+  // At least what a raw TCP socket holds unacknowledged: what it held when last asked, and all
+  // handed over since.
+  int rawInFlightAtMost_ = 0;
   bool ctsSeenUp_ = false;
   QString timedOutTarget_;  // the last target that did not answer, when, and what was said
   qint64 timedOutAt_ = 0;

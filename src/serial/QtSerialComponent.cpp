@@ -240,6 +240,10 @@ int QtSerialComponent::OutCount() {
   if (now - lastDriverAsk_ >= kDriverAskSpacing) AskDriverQueue();
   const int handedOver =
       pacer_.Paces() ? std::max(driverQueued_, pacer_.Unsent(now)) : driverQueued_;
+  if (handedOver > 0 && QueuedBytes() == 0 && pacer_.Paces()) {
+    // All that is left is the line's own time: a sender waiting for it is woken when it is over.
+    clock_.WakeWithin(pacer_.SecondsUntilSent(now));
+  }
   return QueuedBytes() + handedOver;
 }
 
