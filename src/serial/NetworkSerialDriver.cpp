@@ -627,8 +627,11 @@ void NetworkSerialDriver::NoteServerMessages() {
                                    << settings_.bitsPerSecond << "asked for";
       }
     } else if (message.command == TelnetSession::kServerAnswer + TelnetSession::kNotifyModemState) {
-      qCDebug(lcSerial).noquote().nospace()
-          << target_.text << " modem state 0x" << Qt::hex << telnet_.ModemState();
+      // Each state counts, not only the last of those read at once: a CTS that went up and down
+      // again in one read has been seen up.
+      const uchar state = message.value.isEmpty() ? 0 : static_cast<uchar>(message.value[0]);
+      if ((state & TelnetSession::kModemCts) != 0) ctsSeenUp_ = true;
+      qCDebug(lcSerial).noquote().nospace() << target_.text << " modem state 0x" << Qt::hex << state;
     } else {
       qCDebug(lcSerial).noquote() << target_.text << "COM port message" << message.command
                                   << message.value.toHex();

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <array>
 #include <atomic>
@@ -30,6 +31,7 @@
 #include "serial/NetworkSerialDriver.h"
 #include "serial/PortDriver.h"
 #include "serial/ReceiveLimits.h"
+#include "serial/TelnetSession.h"
 #include "support/CpuStarvation.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
@@ -446,6 +448,138 @@ TEST_P(ThroughSer2Net, KillingTheServerMidTransferEndsItWithTheMessageWithinThre
   EXPECT_FALSE(rig->Port().IsOpen());
   EXPECT_EQ(rig->view.percent.text, "0%");
   machine.Stop();
+}
+
+// A serial device server of a few lines that speaks RFC 2217 as the test tells it: it agrees to
+// binary mode and the COM port option, keeps the device data the client sends with Telnet taken
+// off, and sends the COM port messages and the device data it is given. ser2net's device here is
+// a pseudo-terminal, which has no CTS and never runs out of room, so it never sends these.
+class ScriptedComPortServer {
+ public:
+  ScriptedComPortServer() {
+    listening_ = server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      client_ = server_.nextPendingConnection();
+      client_->write(Bytes({kIac, TelnetSession::kDo, TelnetSession::kBinary, kIac,
+                            TelnetSession::kWill, TelnetSession::kBinary, kIac, TelnetSession::kDo,
+                            TelnetSession::kComPort}));
+      QObject::connect(client_, &QTcpSocket::readyRead, [this] { Take(client_->readAll()); });
+    });
+  }
+  bool IsListening() const { return listening_; }
+  QString Url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(server_.serverPort()); }
+  // Sends the COM port message command (a server's number: the client's plus 100) with value.
+  void Tell(uchar command, const QByteArray& value = {}) {
+    client_->write(Bytes({kIac, TelnetSession::kSb, TelnetSession::kComPort, command}) + value +
+                   Bytes({kIac, TelnetSession::kSe}));
+  }
+  void SendData(const QByteArray& data) { client_->write(data); }
+  const QByteArray& Data() const { return data_; }
+
+ private:
+  static constexpr uchar kIac = TelnetSession::kIac;
+  static QByteArray Bytes(std::initializer_list<uchar> bytes) {
+    QByteArray out;
+    for (const uchar b : bytes) out += static_cast<char>(b);
+    return out;
+  }
+  // Keeps the data bytes: an IAC pair is one 255; option verbs and subnegotiations are dropped.
+  void Take(const QByteArray& bytes) {
+    for (const char c : bytes) {
+      const auto b = static_cast<uchar>(c);
+      switch (state_) {
+        case State::kData:
+          if (b == kIac) state_ = State::kIac;
+          else data_ += c;
+          break;
+        case State::kIac:
+          if (b == kIac) {
+            data_ += c;
+            state_ = State::kData;
+          } else if (b == TelnetSession::kSb) {
+            state_ = State::kSub;
+          } else {
+            state_ = b >= TelnetSession::kWill ? State::kOption : State::kData;
+          }
+          break;
+        case State::kOption:
+          state_ = State::kData;
+          break;
+        case State::kSub:
+          if (b == kIac) state_ = State::kSubIac;
+          break;
+        case State::kSubIac:
+          state_ = b == TelnetSession::kSe ? State::kData : State::kSub;
+          break;
+      }
+    }
+  }
+  enum class State { kData, kIac, kOption, kSub, kSubIac };
+
+  QTcpServer server_;
+  bool listening_ = false;
+  QTcpSocket* client_ = nullptr;  // owned by server_
+  State state_ = State::kData;
+  QByteArray data_;
+};
+
+struct ServerHoldCase {
+  const char* name;
+  const char* flow;  // MCFLOW
+  // What the server says before the hold, to hold, and to let the output go on.
+  std::vector<std::pair<uchar, QByteArray>> before;
+  std::pair<uchar, QByteArray> hold;
+  std::pair<uchar, QByteArray> release;
+};
+
+void PrintTo(const ServerHoldCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ServerHolds : public testing::TestWithParam<ServerHoldCase> {};
+
+constexpr uchar kSuspend = TelnetSession::kFlowControlSuspend + TelnetSession::kServerAnswer;
+constexpr uchar kResume = TelnetSession::kFlowControlResume + TelnetSession::kServerAnswer;
+constexpr uchar kModemState = TelnetSession::kNotifyModemState + TelnetSession::kServerAnswer;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerHolds,
+    testing::Values(
+        ServerHoldCase{"SuspendThenResume", "1", {}, {kSuspend, {}}, {kResume, {}}},
+        // CTS counts once the server has shown it up: a port without the line reads it down.
+        ServerHoldCase{"CtsDownThenUpUnderRtsCts",
+                       "2",
+                       {{kModemState, QByteArray(1, char(TelnetSession::kModemCts))}},
+                       {kModemState, QByteArray(1, '\0')},
+                       {kModemState, QByteArray(1, char(TelnetSession::kModemCts))}}),
+    [](const testing::TestParamInfo<ServerHoldCase>& info) { return info.param.name; });
+
+// The server's request to suspend our output, and its CTS going down under RTS/CTS, hold what the
+// program sends in the program (nothing reaches the server, the output queue stays full) until the
+// server lets it go on; then it arrives once and whole.
+TEST_P(ServerHolds, HoldTheOutputUntilTheServerLetsItGo) {
+  const ServerHoldCase& c = GetParam();
+  ScriptedComPortServer server;
+  ASSERT_TRUE(server.IsListening());
+  NetworkRig rig(server.Url());
+  rig.machine.Machine()[Field::MCFLOW] = c.flow;
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+  for (const auto& [command, value] : c.before) server.Tell(command, value);
+  server.Tell(c.hold.first, c.hold.second);
+  // Device data after the hold: once it is in, so is the hold before it.
+  server.SendData("%");
+  ASSERT_TRUE(WaitUntil([&] { return rig.Port().InCount() > 0; }));
+
+  const QByteArray block = "N10 G01 X5\r\n";
+  rig.Port().SendText(block);
+  EXPECT_FALSE(WaitUntil([&] { return !server.Data().isEmpty(); }, 300))
+      << "sent while held: " << server.Data().toStdString();
+  EXPECT_EQ(rig.Port().OutCount(), block.size());
+
+  server.Tell(c.release.first, c.release.second);
+  EXPECT_TRUE(WaitUntil([&] { return server.Data().size() >= block.size(); }));
+  EXPECT_EQ(server.Data(), block);
+  EXPECT_TRUE(WaitUntil([&] { return rig.Port().OutCount() == 0; }));
 }
 
 // Opening a network port fails with a reason naming it, and the failure display shows it, when
