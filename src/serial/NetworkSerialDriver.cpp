@@ -555,8 +555,11 @@ void NetworkSerialDriver::Pull() {
   if (!socket_) return;
   for (;;) {
     const qint64 room = readAhead_ > 0 ? readAhead_ - input_.size() : qint64{1} << 16;
-    if (room <= 0) break;
-    const QByteArray wire = socket_->read(room);
+    // Only what QTcpSocket holds: a read of the room would make and free a buffer of that size
+    // every time the component looks for an Xoff, before every piece it hands over.
+    const qint64 available = std::min(room, socket_->bytesAvailable());
+    if (available <= 0) break;
+    const QByteArray wire = socket_->read(available);
     if (wire.isEmpty()) break;
     heardFromServer_ = true;
     const qsizetype before = input_.size();
