@@ -12,6 +12,7 @@
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
 #include "support/MainWindowHarness.h"
+#include "support/SimulatedMainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 
 namespace quorva {
@@ -21,20 +22,11 @@ constexpr char kPunched[] = "%\r\nO0002\r\nN10 G1 X1\r\nM30\r\n%\r\n";
 
 // The real main window in virtual time with a control at 9600 8N1 cabled to COM1, machine 1
 // "MILL1" on it (Xon/Xoff), and the transfer record in a data folder of the test's own.
-class TransferRecordTest : public testing::Test {
+class TransferRecordTest : public SimulatedMainWindowTest {
  protected:
-  sim::SimClock clock;
-  ClockScope scope{clock};
-  sim::SimHub hub{clock};
-  sim::VirtualCnc& cnc = hub.Connect(0, sim::Framing::Of("9600 8N1")).Cnc();
-  sim::SimSerialPort port{hub};
-  std::array<std::unique_ptr<sim::SimSerialPort>, 6> scans;
-  ScriptedDialogs dialogs;
-  QTemporaryDir dir;
-  std::unique_ptr<MainWindow> window;
+  TransferRecordTest() : SimulatedMainWindowTest("9600 8N1") {}
 
   void Start(const QString& dataFolder) {
-    clock.SetProcessesEvents(true);
     MachineRecord mill = MainWindowHarness::Machine("MILL1");
     mill[Field::MCFLOW] = "1";
     mill[Field::MCDRATE] = "9600";
@@ -46,21 +38,11 @@ class TransferRecordTest : public testing::Test {
     ini.write(MainWindowHarness::Section(1, mill) +
               MainWindowHarness::Screen("6800", "2000", "10"));
     ini.close();
-    std::vector<SerialComponent*> scanPorts;
-    for (auto& scan : scans) {
-      scan = std::make_unique<sim::SimSerialPort>(hub);
-      scanPorts.push_back(scan.get());
-    }
-    window = std::make_unique<MainWindow>(
-        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [] {}, dataFolder});
-    window->ShowCentred();
-    QApplication::setActiveWindow(window.get());
+    OpenWindow([] {}, dataFolder);
     SelectMill();
   }
   void SetUp() override { Start(Path("data")); }
-  void TearDown() override { window.reset(); }
 
-  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
   void SelectMill() {
     QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
     ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();

@@ -11,6 +11,7 @@
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
 #include "support/MainWindowHarness.h"
+#include "support/SimulatedMainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 
 namespace quorva {
@@ -19,31 +20,10 @@ namespace {
 // A new operator's day on the real main window, in virtual time, with a control at 1200 bit/s
 // 7E1 (the new-machine settings) cabled to COM1: add a machine, open a program, send it, receive
 // one and move it into the transmit buffer.
-class DailyTasksTest : public testing::Test {
+class DailyTasksTest : public SimulatedMainWindowTest {
  protected:
-  sim::SimClock clock;
-  ClockScope scope{clock};
-  sim::SimHub hub{clock};
-  sim::VirtualCnc& cnc = hub.Connect(0, sim::Framing::Of("1200 7E1")).Cnc();
-  sim::SimSerialPort port{hub};
-  std::array<std::unique_ptr<sim::SimSerialPort>, 6> scans;
-  ScriptedDialogs dialogs;
-  QTemporaryDir dir;
-  std::unique_ptr<MainWindow> window;
-
-  void SetUp() override {
-    clock.SetProcessesEvents(true);
-    std::vector<SerialComponent*> scanPorts;
-    for (auto& scan : scans) {
-      scan = std::make_unique<sim::SimSerialPort>(hub);
-      scanPorts.push_back(scan.get());
-    }
-    window = std::make_unique<MainWindow>(
-        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [] {}});
-    window->ShowCentred();
-    QApplication::setActiveWindow(window.get());
-  }
-  void TearDown() override { window.reset(); }
+  DailyTasksTest() : SimulatedMainWindowTest("1200 7E1") {}
+  void SetUp() override { OpenWindow(); }
 
   MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
   void RightClick(int machine) const {

@@ -15,6 +15,7 @@
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
 #include "support/MainWindowHarness.h"
+#include "support/SimulatedMainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 
 namespace quorva {
@@ -30,22 +31,14 @@ QByteArray SentProgram() {
 // A Send that waits for the control's start signal and repeats, on the real main window in
 // virtual time: machine 1 (flow "Xon/Xoff - (Wait Xon)") on COM1 with a control at 9600 7E1,
 // machine 2 beside it, and in machine 1's queue the program to send and a binary file.
-class SendLocksTest : public testing::Test {
+class SendLocksTest : public SimulatedMainWindowTest {
  protected:
-  sim::SimClock clock;
-  ClockScope scope{clock};
-  sim::SimHub hub{clock};
-  sim::VirtualCnc& cnc = hub.Connect(0, sim::Framing::Of("9600 7E1")).Cnc();
-  sim::SimSerialPort port{hub};
-  std::array<std::unique_ptr<sim::SimSerialPort>, 6> scans;
-  ScriptedDialogs dialogs;
-  QTemporaryDir dir;
+  SendLocksTest() : SimulatedMainWindowTest("9600 7E1") {}
+
   int programEnded = 0;
   double programEndedAt = 0;
-  std::unique_ptr<MainWindow> window;
 
   void SetUp() override {
-    clock.SetProcessesEvents(true);
     MachineRecord mill = MainWindowHarness::Machine("MILL");
     mill[Field::MCFLOW] = "3";
     mill[Field::MCDRATE] = "9600";
@@ -59,18 +52,10 @@ class SendLocksTest : public testing::Test {
     WriteFile("A.NC", kProgram);
     WriteFile("B.BIN", QByteArray("\x01\x02\xC8\xFF\x00\x10", 6));
 
-    std::vector<SerialComponent*> scanPorts;
-    for (auto& scan : scans) {
-      scan = std::make_unique<sim::SimSerialPort>(hub);
-      scanPorts.push_back(scan.get());
-    }
-    window = std::make_unique<MainWindow>(
-        MainWindow::Services{dir.path(), dialogs, port, scanPorts, [this] {
-                               ++programEnded;
-                               programEndedAt = clock.Now();
-                             }});
-    window->ShowCentred();
-    QApplication::setActiveWindow(window.get());
+    OpenWindow([this] {
+      ++programEnded;
+      programEndedAt = clock.Now();
+    });
 
     QTest::mouseClick(Icons()->Icon(1), Qt::LeftButton);
     ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
@@ -78,14 +63,11 @@ class SendLocksTest : public testing::Test {
     Pane()->Queue(1)->setCurrentRow(0);
     ASSERT_EQ(Buffer(), kProgram);
   }
-  void TearDown() override { window.reset(); }
-
   void WriteFile(const QString& name, const QByteArray& bytes) const {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
   MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
   TransmitPane* Pane() const { return window->Transmit(); }
   QString Buffer() const { return window->Transmitting().Buffer(1).Text(); }
