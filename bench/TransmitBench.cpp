@@ -29,14 +29,12 @@
 #include <vector>
 
 #include "common/Rates.h"
+#include "support/DeviceSenders.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "record/TransferMeter.h"
 #include "record/TransferRecorder.h"
 #include "support/Ser2Net.h"
-#include "transmit/BlockTransmitter.h"
-#include "transmit/DiskSender.h"
-#include "transmit/MemoryTransmitView.h"
 #include "transmit/ProgramText.h"
 #include "transmit/TransferControl.h"
 
@@ -100,10 +98,7 @@ struct Rig {
     machine.ConfigurePort();
   }
   testing_support::MachineOnDevice machine;
-  testing_support::MemoryTransmitView view;
-  TransferControl transfer{machine.port, view};
-  DiskSender disk{machine.port, machine.machines, machine.control, view, transfer};
-  BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
+  testing_support::DeviceSenders senders{machine};
 };
 
 // The time each short block of program costs the sender on COM1 mapped to device; the machine
@@ -124,28 +119,28 @@ BlockCost SendBlocks(const char* what, const QString& program, PtyPeer& peer, co
                 qPrintable(rig.machine.port.LastError()));
     return {-1, 0};
   }
-  rig.view.buffers[1].text = program;
-  rig.transfer.SetRecorder(recorder);
+  rig.senders.view.buffers[1].text = program;
+  rig.senders.transfer.SetRecorder(recorder);
   std::unique_ptr<Ticker> title;
   QString shown;
   if (recorder != nullptr) {
     title = rig.machine.clock.CreateTicker(500, [&] {
-      rig.transfer.SampleMeter();
-      shown = TransferTitle(QStringLiteral("MILL1"), rig.transfer.Meter());
+      rig.senders.transfer.SampleMeter();
+      shown = TransferTitle(QStringLiteral("MILL1"), rig.senders.transfer.Meter());
     });
     title->SetEnabled(true);
     TransferEntry entry;
     entry.machineNumber = 1;
     entry.machineName = QStringLiteral("MILL1");
     entry.file = QStringLiteral("buffer");
-    rig.transfer.BeginTransfer(entry);
+    rig.senders.transfer.BeginTransfer(entry);
   }
   const int blocks = static_cast<int>(program.count(u'\n'));
   QElapsedTimer timer;
   timer.start();
   const double cpuBefore = ProcessCpuSeconds();
-  rig.blocks.SendBuffer();
-  if (recorder != nullptr) rig.transfer.EndTransfer(TransferResult::kCompleted);
+  rig.senders.blocks.SendBuffer();
+  if (recorder != nullptr) rig.senders.transfer.EndTransfer(TransferResult::kCompleted);
   // FinishTransfer's half-second pause belongs to the end of a transfer, not to the blocks.
   const double seconds = timer.nsecsElapsed() / 1e9 - 0.5;
   std::printf(
@@ -252,7 +247,7 @@ int Held() {
   PtyPeer peer;
   FastMachine machine(peer);
   Rig rig(peer);
-  rig.view.buffers[1].text = QStringLiteral("N10 G01 X100\r\n").repeated(200);
+  rig.senders.view.buffers[1].text = QStringLiteral("N10 G01 X100\r\n").repeated(200);
   // Hold the line before the sender starts: it queues its leader and then waits.
   machine.Hold();
   QCoreApplication::processEvents();
@@ -267,7 +262,7 @@ int Held() {
     cpuWhileHeld = CpuSeconds(programCpu) - before;
     machine.Release();
   });
-  rig.blocks.SendBuffer();
+  rig.senders.blocks.SendBuffer();
   release.join();
   std::printf("held: %.1f%% of one core while waiting 10 s on a held line (%lld bytes received)\n",
               cpuWhileHeld / 10 * 100, static_cast<long long>(machine.Received()));
@@ -287,9 +282,9 @@ int Spool() {
   PtyPeer peer;
   FastMachine machine(peer);
   Rig rig(peer);
-  rig.view.buffers[1].text = kSpoolHeader;
-  rig.view.fileNames[1].text = path;
-  rig.view.percent.keepsHistory = false;  // a test's record of every percentage shown
+  rig.senders.view.buffers[1].text = kSpoolHeader;
+  rig.senders.view.fileNames[1].text = path;
+  rig.senders.view.percent.keepsHistory = false;  // a test's record of every percentage shown
   const long before = ResidentKb();
   long highest = before;
   auto sample =
@@ -297,7 +292,7 @@ int Spool() {
   sample->SetEnabled(true);
   QElapsedTimer timer;
   timer.start();
-  rig.blocks.SendBuffer();
+  rig.senders.blocks.SendBuffer();
   std::printf(
       "spool: %.0f MB in %.1f s; resident memory %ld KB before, %ld KB at most, %ld KB after\n",
       QFileInfo(path).size() / 1048576.0, timer.elapsed() / 1000.0, before, highest, ResidentKb());

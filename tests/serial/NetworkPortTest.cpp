@@ -33,6 +33,7 @@
 #include "serial/ReceiveLimits.h"
 #include "serial/TelnetSession.h"
 #include "support/CpuStarvation.h"
+#include "support/DeviceSenders.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "support/PunchingMachine.h"
@@ -41,12 +42,8 @@
 #include "support/RecordingDialogs.h"
 #include "support/Ser2Net.h"
 #include "support/WatchedSerialDriver.h"
-#include "transmit/BlockTransmitter.h"
-#include "transmit/DiskSender.h"
-#include "transmit/MemoryTransmitView.h"
 #include "transmit/ProgramText.h"
 #include "transmit/SendCommand.h"
-#include "transmit/TransferControl.h"
 
 namespace quorva {
 namespace {
@@ -88,14 +85,12 @@ struct NetworkRig {
 
   testing_support::WatchedSerialDriver* watched;  // owned by the component
   testing_support::MachineOnDevice machine;
-  testing_support::MemoryTransmitView view;
+  testing_support::DeviceSenders senders{machine};
   testing_support::RecordingDialogs dialogs;
-  TransferControl transfer{machine.port, view};
-  DiskSender disk{machine.port, machine.machines, machine.control, view, transfer};
-  BlockTransmitter blocks{machine.port, machine.machines, machine.control, view, transfer, disk};
   std::unique_ptr<Ticker> timer2 =
-      machine.clock.CreateTicker(100, [this] { transfer.GuardInput(); });
-  SendCommand send{machine.port, machine.machines, view, transfer, blocks, disk, dialogs, *timer2};
+      machine.clock.CreateTicker(100, [this] { senders.transfer.GuardInput(); });
+  SendCommand send{machine.port,   machine.machines, senders.view, senders.transfer,
+                   senders.blocks, senders.disk,     dialogs,      *timer2};
 };
 
 // ser2net in front of a pseudo-terminal, and the machine on COM1 mapped to it.
@@ -166,7 +161,7 @@ TEST_P(ThroughSer2Net, EveryNcModesStreamArrivesByteForByte) {
     rig->machine.Machine()[Field::MCBLKTIC] = "5";
     rig->machine.Machine()[Field::MCBLKNUL] = "ON";
     ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
-    rig->view.buffers[1].text = c.program;
+    rig->senders.view.buffers[1].text = c.program;
     // A click on Send just after a transfer ends is taken for one meant for Stop.
     ASSERT_TRUE(WaitUntil([&] { return rig->send.TakesClicks(); }));
     rig->send.Send();
@@ -198,8 +193,8 @@ TEST_P(ThroughSer2Net, ABinaryFileWithEveryByteValueArrivesUnchanged) {
   QString listing(QStringLiteral("\t"));
   qint64 listed = 0;
   AppendHexListing(listing, bytes, listed);
-  rig->view.buffers[1].text = listing;
-  rig->view.fileNames[1].text = path;
+  rig->senders.view.buffers[1].text = listing;
+  rig->senders.view.fileNames[1].text = path;
 
   PtyReader machine(peer);
   rig->send.Send();
@@ -318,11 +313,11 @@ TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDo
   for (int n = 1; program.size() < length; ++n) {
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
   }
-  rig->view.buffers[1].text = program;
+  rig->senders.view.buffers[1].text = program;
   const QByteArray expected = Nuls(50) + program.toLatin1() + "\r\n" + Nuls(50);
 
   RepeatedlyHoldingMachine machine(peer, *rig->watched, kBetween, expected.size());
-  rig->blocks.SendBuffer();
+  rig->senders.blocks.SendBuffer();
   const QByteArray received = machine.Received();
 
   EXPECT_FALSE(machine.GaveUp()) << "nothing moved for 30 s with " << received.size() << " of "
@@ -345,9 +340,9 @@ void ExpectAPunchedProgramArrivesExactly(NetworkRig* rig, PtyPeer& peer) {
     program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + " F200\r\n";
   }
   testing_support::MemoryEditorView editor;
-  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor, rig->view);
+  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor, rig->senders.view);
   // As the main window wires them: the 100 ms input guard leaves a receive's input alone.
-  rig->transfer.SetReceiveWatch([&] { return receiver.IsReceiving(); });
+  rig->senders.transfer.SetReceiveWatch([&] { return receiver.IsReceiving(); });
   const auto started = std::chrono::steady_clock::now();
   auto closer = rig->machine.clock.CreateTicker(20, [&] {
     if (editor.text.text.size() >= program.size() ||
@@ -423,7 +418,7 @@ TEST_P(ThroughSer2Net, KillingTheServerMidTransferEndsItWithTheMessageWithinThre
   ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
   QString program;
   for (int n = 1; program.size() < 400'000; ++n) program += QStringLiteral("N%1 X1\r\n").arg(n);
-  rig->view.buffers[1].text = program;
+  rig->senders.view.buffers[1].text = program;
   PtyReader machine(peer);
   QElapsedTimer sinceKill;
   auto killer = rig->machine.clock.CreateTicker(5, [&] {
@@ -446,7 +441,7 @@ TEST_P(ThroughSer2Net, KillingTheServerMidTransferEndsItWithTheMessageWithinThre
       << text.toStdString();
   EXPECT_TRUE(text.contains(server->Url())) << text.toStdString();
   EXPECT_FALSE(rig->Port().IsOpen());
-  EXPECT_EQ(rig->view.percent.text, "0%");
+  EXPECT_EQ(rig->senders.view.percent.text, "0%");
   machine.Stop();
 }
 

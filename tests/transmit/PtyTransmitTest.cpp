@@ -11,13 +11,11 @@
 #include <memory>
 #include <thread>
 
+#include "support/DeviceSenders.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 #include "support/WatchedSerialDriver.h"
-#include "transmit/BlockTransmitter.h"
-#include "transmit/MemoryTransmitView.h"
-#include "transmit/TransferControl.h"
 
 namespace quorva {
 namespace {
@@ -113,21 +111,18 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   rig.Machine()[Field::MCDRATE] = "115200";
   ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
 
-  testing_support::MemoryTransmitView view;
-  TransferControl transfer(rig.port, view);
-  DiskSender disk(rig.port, rig.machines, rig.control, view, transfer);
-  BlockTransmitter blocks(rig.port, rig.machines, rig.control, view, transfer, disk);
+  testing_support::DeviceSenders senders(rig);
   // Far more than a pseudo-terminal's buffers hold, so that much of it is still to be sent when
   // the machine holds the line.
   QString program;
   for (int n = 1; n <= 8000; ++n)
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
-  view.buffers[1].text = program;
+  senders.view.buffers[1].text = program;
   const QByteArray expected =
       QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0');
 
   HoldingMachine machine(peer, driver, expected.size() / 4, expected.size());
-  blocks.SendBuffer();
+  senders.blocks.SendBuffer();
   const QByteArray received = machine.Received();
 
   EXPECT_EQ(received, expected);

@@ -15,11 +15,10 @@
 #include "receive/Receiver.h"
 #include "serial/ReceiveLimits.h"
 #include "support/CpuStarvation.h"
+#include "support/DeviceSenders.h"
 #include "support/MachineOnDevice.h"
 #include "support/QtPrinters.h"
-#include "transmit/BlockTransmitter.h"
 #include "transmit/MemoryTransmitView.h"
-#include "transmit/TransferControl.h"
 
 namespace quorva {
 namespace {
@@ -109,12 +108,9 @@ QString SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QSt
     rig.Machine()[Field::MCBLKTIC] = "1";
     EXPECT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
 
-    testing_support::MemoryTransmitView view;
-    TransferControl transfer(rig.port, view);
-    DiskSender disk(rig.port, rig.machines, rig.control, view, transfer);
-    BlockTransmitter blocks(rig.port, rig.machines, rig.control, view, transfer, disk);
-    view.buffers[1].text = program;
-    blocks.SendBuffer();
+    testing_support::DeviceSenders senders(rig);
+    senders.view.buffers[1].text = program;
+    senders.blocks.SendBuffer();
   }
   const QString summary = cnc.WaitForLine(QStringLiteral("Received "));
   EXPECT_FALSE(summary.isEmpty()) << cnc.Output().toStdString();
