@@ -49,4 +49,18 @@ QByteArray OkumaBlock(QByteArray bytes) {
   return bytes;
 }
 
+qint64 BlockLoopBytes(const QString& text, const QByteArray& blockEnd, bool blockSpace,
+                      bool okuma) {
+  qint64 bytes = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const Block block = FindBlock(text, i);
+    if (!block.isLast) i = block.last;
+    QByteArray onLine = BlockBytes(text.mid(block.start, block.length), blockEnd, blockSpace);
+    if (okuma) onLine = OkumaBlock(std::move(onLine));
+    bytes += onLine.size();
+    if (block.isLast) break;
+  }
+  return bytes;
+}
+
 }  // namespace quorva

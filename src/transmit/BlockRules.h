@@ -38,4 +38,9 @@ QByteArray BlockBytes(QString block, const QByteArray& blockEnd, bool blockSpace
 // every "%" followed by its padding of NULs.
 QByteArray OkumaBlock(QByteArray bytes);
 
+// The bytes the block loop puts on the line for the whole text: every block as the loop cuts it
+// and makes it (OKUMA's filter too), block ends and block space included. For the time left.
+qint64 BlockLoopBytes(const QString& text, const QByteArray& blockEnd, bool blockSpace,
+                      bool okuma);
+
 }  // namespace quorva

@@ -18,35 +18,6 @@ constexpr char kDc4 = 20;
 constexpr int kOkumaLeaderBytes = kOkumaPaddingNuls + 2;
 constexpr int kOkumaTrailerBytes = 2 * kOkumaPaddingNuls + 1;
 
-bool IsLineEnd(QChar c) {
-  return c == u'\r' || c == u'\n';
-}
-
-// The bytes the block loop will put on the line for this text, counted as it cuts blocks: every
-// run of line ends closes a block, and one more block follows the last run. For the time left.
-qint64 BlockLoopBytes(const QString& text, qsizetype blockEnd, bool blockSpace, bool okuma) {
-  qint64 characters = 0;
-  qint64 blocks = 1;
-  bool afterLineEnd = false;
-  for (const QChar c : text) {
-    if (IsLineEnd(c)) {
-      if (!afterLineEnd) ++blocks;
-      afterLineEnd = true;
-      continue;
-    }
-    afterLineEnd = false;
-    if (!okuma) {
-      ++characters;
-    } else if (c == u'%') {
-      characters += 1 + kOkumaPaddingNuls;
-    } else if (c != QChar(0) && c != QChar(kDc2) && c != QChar(kDc4)) {
-      ++characters;
-    }
-  }
-  const qint64 perBlock = blockEnd + (blockSpace && !okuma ? 2 : 0);
-  return characters + blocks * perBlock;
-}
-
 }  // namespace
 
 BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& machines,
@@ -146,7 +117,7 @@ void BlockTransmitter::SendBuffer() {
   // A spooled file's body is counted by the spooler as it reads the file.
   const qint64 bodyBytes =
       IsSpoolBuffer(text) ? 0
-                          : BlockLoopBytes(text, control_.TxBlockEnd().size(), blockSpace_, okuma_);
+                          : BlockLoopBytes(text, control_.TxBlockEnd(), blockSpace_, okuma_);
   transfer_.Meter().SetTotal(frameBytes + bodyBytes);
   try {
     if (okuma_) {

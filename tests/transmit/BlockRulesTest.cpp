@@ -87,5 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
                     OkumaCase{"EveryPercent", "%%\r\n", "%" + kPadding + "%" + kPadding + "\r\n"}),
     [](const testing::TestParamInfo<OkumaCase>& info) { return info.param.name; });
 
+// What the block loop puts on the line for the two-line program of the worked example, block space
+// on: each block's characters, CR LF and two NULs, and the empty last block; OKUMA drops the block
+// space and pads every "%".
+TEST(BlockLoopBytes, CountWhatTheBlocksPutOnTheLine) {
+  const QString twoLines = QStringLiteral("N10 G0\r\nN20 X5\r\n");
+  EXPECT_EQ(BlockLoopBytes(twoLines, "\r\n", true, false), 6 + 4 + 6 + 4 + 4);
+  EXPECT_EQ(BlockLoopBytes(twoLines, "\r\n", true, true), 6 + 2 + 6 + 2 + 2);
+  EXPECT_EQ(BlockLoopBytes(QStringLiteral("%\r\n\r\nN10"), "\r", false, true),
+            1 + kOkumaPaddingNuls + 1 + 3 + 1);
+}
+
 }  // namespace
 }  // namespace quorva
