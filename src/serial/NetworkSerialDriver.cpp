@@ -137,9 +137,7 @@ qint64 SystemSend(qintptr socket, const char* data, qint64 size) {
 
 double CharacterTime(const LineSettings& settings) {
   if (settings.bitsPerSecond <= 0) return 0;
-  const int parityBits = settings.parityCode == serial_code::kParityNone ? 0 : 1;
-  return static_cast<double>(1 + settings.dataBits + parityBits + settings.stopBits) /
-         settings.bitsPerSecond;
+  return static_cast<double>(FrameBits(settings)) / settings.bitsPerSecond;
 }
 
 QString Printable(const QByteArray& words) {

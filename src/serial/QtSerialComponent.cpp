@@ -170,9 +170,7 @@ void QtSerialComponent::UpdatePacing() {
     pacer_.SetCharacterTime(0);
     return;
   }
-  const int parityBits = ParityCode() == serial_code::kParityNone ? 0 : 1;
-  const int frameBits = 1 + DataBitsOf(DataBitsCode()) + parityBits + StopBitsOf(StopBitsCode());
-  pacer_.SetCharacterTime(static_cast<double>(frameBits) / bitsPerSecond);
+  pacer_.SetCharacterTime(static_cast<double>(FrameBits(Settings())) / bitsPerSecond);
 }
 
 template <typename Setter>

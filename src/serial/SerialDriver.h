@@ -16,6 +16,12 @@ struct LineSettings {
   bool hardwareFlow = false;  // RTS/CTS, done by the driver
 };
 
+// The bits one character takes on the line: the start bit, the data bits, a parity bit when there
+// is parity, and the stop bits.
+inline int FrameBits(const LineSettings& settings) {
+  return 1 + settings.dataBits + (settings.parityCode == 0 ? 0 : 1) + settings.stopBits;
+}
+
 // What the serial component needs of the device under it: QSerialPort and the system's serial
 // driver in the program, the simulated line or a scripted fake in tests. Every call returns at
 // once; none waits for the line.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/Rates.h"
+#include "serial/SerialDriver.h"
 
 namespace quorva::vcnc {
 
@@ -84,7 +85,12 @@ QString HelpText() {
 }
 
 int FrameBits(const VcncOptions& options) {
-  return 1 + options.dataBits + (options.parityCode == 0 ? 0 : 1) + options.stopBits;
+  LineSettings settings;
+  settings.bitsPerSecond = options.bitsPerSecond;
+  settings.dataBits = options.dataBits;
+  settings.parityCode = options.parityCode;
+  settings.stopBits = options.stopBits;
+  return quorva::FrameBits(settings);
 }
 
 std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments) {
