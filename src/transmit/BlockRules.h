@@ -30,8 +30,10 @@ struct Block {
 Block FindBlock(const QString& text, qsizetype from);
 
 // A block as it goes onto the line: cut before its first LF, then before its first CR (so blank
-// lines send nothing of their own), each character as its byte, then the block end and, with
-// block space, two NULs.
+// lines between program lines send nothing of their own), each character as its byte, then the
+// block end and, with block space, two NULs. The one empty block that is sent is the last: a text
+// that ends with a line end is followed by a pass that finds no line end, and that block goes out
+// as the block end (and block space) alone.
 QByteArray BlockBytes(QString block, const QByteArray& blockEnd, bool blockSpace);
 
 // An OKUMA control takes no NUL, DC2 or DC4 inside a block (block space goes again), and wants

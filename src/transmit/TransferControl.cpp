@@ -67,6 +67,11 @@ bool TransferControl::DrainOutput(int level, double since) {
 }
 
 void TransferControl::FinishTransfer() {
+  // The trailer's last characters are still queued, and a control may hold them with an Xoff as
+  // it held any block: the transfer is over only once they are on the line, or Stop ends it. An
+  // end before that would let the next closing of the port (another machine selected, Open)
+  // throw them away after the transfer had been counted complete.
+  if (!txStopRequested_) DrainOutput(0, Now());
   WaitMs(500, true);
   view_.WaitingPanel().Hide();
   ProgressControl& bar = view_.ProgressBar();

@@ -40,8 +40,9 @@ class TransferControl {
   // once the wait has lasted more than 2 seconds from since. True when it ended by a stop.
   bool DrainOutput(int level, double since);
 
-  // The last step of every sender: the end of the progress display, and after a stop the
-  // discarding of everything still queued.
+  // The last step of every sender: the wait until everything queued is on the line (a held
+  // line shows the waiting indicator and Stop ends it), the end of the progress display, and
+  // after a stop the discarding of everything still queued.
   void FinishTransfer();
 
   // The Pause toggle has gone down or up (by the operator or by the program).

@@ -171,6 +171,59 @@ TEST_F(TransferRecordTest, ARecordThatCannotBeWrittenStopsNoTransferAndIsToldOnc
   EXPECT_TRUE(dialogs.shown[0].text.contains(u"is a file, where a folder should be")) << "and why";
 }
 
+// A control that holds the line during the trailer: the transfer runs on, Stop showing and the
+// other machine not to be selected, until it lets go; then every trailer byte arrives once and
+// the transfer is recorded complete.
+TEST_F(TransferRecordTest, ATrailerHeldByXoffEndsTheTransferOnlyOnceItIsOnTheLine) {
+  QTest::mouseDClick(window->Upper()->IconArea()->AddMachineIcon(), Qt::LeftButton);
+  ASSERT_EQ(window->Machines().MachineCount(), 2);
+  SelectMill();
+  const QByteArray program = "N10 G0 X5\r\n";
+  const struct {
+    const char* mode;
+    QByteArray expected;
+    qsizetype holdAfter;  // bytes received when the control holds the line
+  } cases[] = {
+      {"STANDARD", QByteArray(50, '\0') + program + "\r\n" + QByteArray(50, '\0'), 50 + 13 + 10},
+      {"OKUMA",
+       QByteArray(20, '\0') + "\x12" + QByteArray(1, '\0') + program + "\r\n" +
+           QByteArray(20, '\0') + "\x14" + QByteArray(20, '\0'),
+       22 + 13 + 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    window->Machines().Machine(1)[Field::MCMODE] = c.mode;
+    cnc.ClearReceived();
+    bool held = false;
+    bool checked = false;
+    sim::Ticks heldAt = 0;
+    auto script = clock.CreateTicker(5, [&] {
+      if (!held && cnc.ReceivedBytes().size() >= c.holdAfter) {
+        cnc.Hold(sim::HoldBy::kXoff);
+        held = true;
+        heldAt = clock.Elapsed();
+      } else if (held && !checked && clock.Elapsed() - heldAt >= sim::Milliseconds(3000)) {
+        checked = true;
+        EXPECT_TRUE(window->Transmit()->StopButton()->isVisible()) << "the transfer runs on";
+        EXPECT_TRUE(window->Transmit()->WaitingPanel()->isVisible());
+        QTest::mouseClick(window->Upper()->IconArea()->Icon(2), Qt::LeftButton);
+        EXPECT_EQ(window->Machines().CurrentMachine(), 1) << "no other machine meanwhile";
+        EXPECT_TRUE(port.IsOpen());
+        cnc.Release();
+      }
+    });
+    script->SetEnabled(true);
+    Send(QString::fromLatin1(program));
+    script->SetEnabled(false);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(cnc.ReceivedBytes(), c.expected);
+    const std::vector<TransferEntry> log = Logged();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().result, TransferResult::kCompleted);
+    EXPECT_EQ(log.back().bytes, c.expected.size());
+  }
+}
+
 // During a transfer at 9600 bit/s the title shows the rate and a time left that is within 10% of
 // the time the transfer really still takes; at the end the title is "Quorva" again.
 TEST_F(TransferRecordTest, TheTitleShowsTheRateAndATimeLeftWithinTenPercent) {
