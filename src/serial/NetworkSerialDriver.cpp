@@ -127,8 +127,8 @@ void TuneSocket(qintptr socket) {
 // QTcpSocket saves the write notifier it arms and disarms around every write, each of which wakes
 // the event loop: three system calls and a pass of the loop for every piece a sender hands over.
 qint64 SystemSend(qintptr socket, const char* data, qint64 size) {
-  const ssize_t sent =
-      ::send(static_cast<int>(socket), data, static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+  const ssize_t sent = ::send(static_cast<int>(socket), data, static_cast<size_t>(size),
+                              MSG_DONTWAIT | MSG_NOSIGNAL);
   if (sent >= 0) return sent;
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
@@ -320,7 +320,8 @@ void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
   qint64 sent = 0;
   if (socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState) {
     // Nothing of ours waits in QTcpSocket, so what the system takes now goes out in order.
-    sent = std::max<qint64>(0, SystemSend(socket_->socketDescriptor(), bytes.constData(), bytes.size()));
+    sent = std::max<qint64>(
+        0, SystemSend(socket_->socketDescriptor(), bytes.constData(), bytes.size()));
     if (sent == bytes.size()) return;
   }
   const QByteArrayView rest = QByteArrayView(bytes).sliced(sent);
@@ -521,6 +522,12 @@ int NetworkSerialDriver::OutputQueued() {
   return SocketQueued() + (held_ ? heldBytes_ : 0);
 }
 
+int NetworkSerialDriver::OutputLostByClose() {
+  if (!IsOpen()) return 0;
+  if (connected_ && !lost_ && socket_->state() == QAbstractSocket::ConnectedState) return 0;
+  return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+}
+
 QByteArray NetworkSerialDriver::Read(qint64 max) {
   if (!IsOpen() || max <= 0) return {};
   // Each pass takes one read of the system; the bound only keeps a flood from holding the caller.
@@ -632,7 +639,8 @@ void NetworkSerialDriver::NoteServerMessages() {
       // again in one read has been seen up.
       const uchar state = message.value.isEmpty() ? 0 : static_cast<uchar>(message.value[0]);
       if ((state & TelnetSession::kModemCts) != 0) ctsSeenUp_ = true;
-      qCDebug(lcSerial).noquote().nospace() << target_.text << " modem state 0x" << Qt::hex << state;
+      qCDebug(lcSerial).noquote().nospace()
+          << target_.text << " modem state 0x" << Qt::hex << state;
     } else {
       qCDebug(lcSerial).noquote() << target_.text << "COM port message" << message.command
                                   << message.value.toHex();

@@ -72,6 +72,9 @@ class NetworkSerialDriver : public SerialDriver {
   qint64 Write(const char* data, qint64 size) override;
   void WatchForRoom() override {}  // the component's poll looks again; a socket tells of no room
   int OutputQueued() override;
+  // A close keeps a healthy connection for a moment, or half-closes it: what the socket was
+  // handed still goes to the server. A connection that has failed loses what it still holds.
+  int OutputLostByClose() override;
   QByteArray Read(qint64 max) override;
   void FlushInput() override;
   void SetReadAhead(qint64 bytes) override;

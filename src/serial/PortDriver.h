@@ -34,6 +34,7 @@ class PortDriver : public SerialDriver {
   qint64 Write(const char* data, qint64 size) override { return active_->Write(data, size); }
   void WatchForRoom() override { active_->WatchForRoom(); }
   int OutputQueued() override { return active_->OutputQueued(); }
+  int OutputLostByClose() override { return active_->OutputLostByClose(); }
   QByteArray Read(qint64 max) override { return active_->Read(max); }
   void FlushInput() override { active_->FlushInput(); }
   void SetReadAhead(qint64 bytes) override;

@@ -48,7 +48,7 @@ QString Described(const LineSettings& settings, int flowMode) {
   const char parity = settings.parityCode == serial_code::kParityEven  ? 'E'
                       : settings.parityCode == serial_code::kParityOdd ? 'O'
                                                                        : 'N';
-  const char* flow = flowMode == serial_code::kFlowXonXoff ? "Xon/Xoff"
+  const char* flow = flowMode == serial_code::kFlowXonXoff  ? "Xon/Xoff"
                      : flowMode == serial_code::kFlowRtsCts ? "RTS/CTS"
                                                             : "no flow control";
   return QStringLiteral("%1 %2%3%4 %5")
@@ -139,8 +139,8 @@ bool QtSerialComponent::OpenAsVirtualLine() {
   plain.stopBits = 1;
   if (driver_->Open(PortIndex(), plain)) {
     if (driver_->IsPseudoTerminal()) {
-      qCInfo(lcSerial).noquote() << refusal
-                                 << "- a pseudo-terminal: opened at 8N1, the machine's framing kept";
+      qCInfo(lcSerial).noquote()
+          << refusal << "- a pseudo-terminal: opened at 8N1, the machine's framing kept";
       return true;
     }
     driver_->Close();
@@ -150,9 +150,11 @@ bool QtSerialComponent::OpenAsVirtualLine() {
 }
 
 void QtSerialComponent::Close() {
+  thrownAwayAtClose_ = 0;
   if (driver_->IsOpen()) {
-    qCInfo(lcSerial).noquote() << "closing" << driver_->DeviceName() << "with"
-                               << QueuedBytes() << "bytes not yet handed to the driver";
+    qCInfo(lcSerial).noquote() << "closing" << driver_->DeviceName() << "with" << QueuedBytes()
+                               << "bytes not yet handed to the driver";
+    thrownAwayAtClose_ = QueuedBytes() + driver_->OutputLostByClose();
   }
   outputPoll_->SetEnabled(false);
   outQueue_.clear();
@@ -176,8 +178,9 @@ void QtSerialComponent::UpdatePacing() {
 template <typename Setter>
 void QtSerialComponent::ApplyToPort(const char* what, Setter setter) {
   if (setter()) return;
-  const QString refusal = QStringLiteral("%1 refused the %2 setting: %3")
-                              .arg(driver_->DeviceName(), QLatin1String(what), driver_->ErrorText());
+  const QString refusal =
+      QStringLiteral("%1 refused the %2 setting: %3")
+          .arg(driver_->DeviceName(), QLatin1String(what), driver_->ErrorText());
   if (virtualLine_) {
     // Nothing to frame or signal on a pseudo-terminal: keep the setting.
     qCDebug(lcSerial).noquote() << refusal << "- ignored on a pseudo-terminal";
@@ -298,7 +301,8 @@ void QtSerialComponent::TakeInput() {
   heldByXoff_ = TakeXonXoff(data, static_cast<char>(XonChar()), static_cast<char>(XoffChar()),
                             heldByXoff_, inQueue_);
   if (wasHeld == heldByXoff_) return;
-  qCDebug(lcSerial).nospace() << (heldByXoff_ ? "Xoff: output held with " : "Xon: output released with ")
+  qCDebug(lcSerial).nospace() << (heldByXoff_ ? "Xoff: output held with "
+                                              : "Xon: output released with ")
                               << QueuedBytes() << " bytes waiting";
   if (!heldByXoff_) Pump();
   UpdatePollTimer();
@@ -419,7 +423,7 @@ void QtSerialComponent::LoseLine(const QString& reason) {
   lost_ = true;
   lastError_ = QStringLiteral("The port %1 was lost: %2").arg(driver_->DeviceName(), reason);
   qCInfo(lcSerial).noquote() << lastError_ << "-" << QueuedBytes()
-                                << "bytes not yet handed to the driver are dropped";
+                             << "bytes not yet handed to the driver are dropped";
   Close();
 }
 

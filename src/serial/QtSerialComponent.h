@@ -48,6 +48,7 @@ class QtSerialComponent : public SerialComponent {
   void SendText(const QByteArray& text) override;
   int ReadInput(QByteArray& text) override;
   QString LastError() const override;
+  int OutputThrownAwayAtClose() const override { return thrownAwayAtClose_; }
 
   // True while an Xoff from the other side holds the output (Xon/Xoff flow only).
   bool IsHeldByXoff() const { return heldByXoff_; }
@@ -105,6 +106,7 @@ class QtSerialComponent : public SerialComponent {
   QString lastError_;
   bool virtualLine_ = false;  // a pseudo-terminal: no framing, no modem lines, no output queue
   bool lost_ = false;         // the device went away while open
+  int thrownAwayAtClose_ = 0;
 
   SteadySeconds steady_;
 

@@ -162,6 +162,7 @@ bool QtSerialDriver::Open(int portIndex, const LineSettings& settings) {
     errorText_ = port_.errorString();
     return false;
   }
+  pseudoTerminal_ = IsPseudoTerminal();
   room_ = CreateRoomNotifier(port_);
   if (room_) {
     QObject::connect(room_.get(), &QSocketNotifier::activated, &port_, [this] {
@@ -193,8 +194,11 @@ void QtSerialDriver::CloseNow() {
   room_.reset();
   if (!port_.isOpen()) return;
   closing_ = true;
-  // Unsent output is thrown away, so closing never waits for a held line to drain.
-  port_.clear(QSerialPort::AllDirections);
+  // Unsent output is thrown away, so closing never waits for a held line to drain. A
+  // pseudo-terminal never waits, and what it holds is the machine's already: its output queue
+  // cannot be read (it always reads 0), and what a flush would throw away could not be told
+  // from what the machine got.
+  port_.clear(pseudoTerminal_ ? QSerialPort::Input : QSerialPort::AllDirections);
   port_.close();
   closing_ = false;
 }
@@ -254,6 +258,12 @@ void QtSerialDriver::WatchForRoom() {
 int QtSerialDriver::OutputQueued() {
   if (!port_.isOpen()) return 0;
   return static_cast<int>(port_.bytesToWrite()) + SystemOutputQueue(port_);
+}
+
+int QtSerialDriver::OutputLostByClose() {
+  if (!port_.isOpen()) return 0;
+  // A pseudo-terminal's own buffers are not flushed by a close (see CloseNow).
+  return pseudoTerminal_ ? static_cast<int>(port_.bytesToWrite()) : OutputQueued();
 }
 
 QByteArray QtSerialDriver::Read(qint64 max) {

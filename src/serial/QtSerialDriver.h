@@ -37,6 +37,7 @@ class QtSerialDriver : public SerialDriver {
   qint64 Write(const char* data, qint64 size) override;
   void WatchForRoom() override;
   int OutputQueued() override;
+  int OutputLostByClose() override;
   QByteArray Read(qint64 max) override;
   void FlushInput() override;
   void SetReadAhead(qint64 bytes) override { port_.setReadBufferSize(bytes); }
@@ -59,6 +60,7 @@ class QtSerialDriver : public SerialDriver {
   bool lost_ = false;          // the device went away; writes fail until it is closed
   bool closePending_ = false;  // a close asked for inside one of QSerialPort's signals
   bool closing_ = false;
+  bool pseudoTerminal_ = false;  // the open device is one
 };
 
 }  // namespace quorva

@@ -85,6 +85,8 @@ class SerialComponent {
 
   // Why the last open failed, or what went wrong with the port since (empty when nothing did).
   virtual QString LastError() const = 0;
+  // Output that the last close threw away: it never left the program for the line.
+  virtual int OutputThrownAwayAtClose() const { return 0; }
 
  protected:
   // Called after a line setting (rate, word length, parity, stop bits, flow) has been stored.

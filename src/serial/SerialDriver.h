@@ -75,6 +75,8 @@ class SerialDriver {
   // Bytes taken and not yet passed on, as far as the driver can tell. A USB adapter's buffer and a
   // UART's FIFO are past what it can tell.
   virtual int OutputQueued() = 0;
+  // Of the output taken, what a close now would throw away: it would never reach the line.
+  virtual int OutputLostByClose() { return OutputQueued(); }
 
   // Up to max received bytes, asking the system for what it holds rather than waiting for the
   // event loop to bring it.

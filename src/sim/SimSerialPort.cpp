@@ -58,7 +58,9 @@ void SimSerialPort::Open() {
 }
 
 void SimSerialPort::Close() {
+  thrownAwayAtClose_ = 0;
   if (line_ == nullptr) return;
+  thrownAwayAtClose_ = line_->ProgramEnd().OutCount();
   line_->Give();
   line_ = nullptr;
 }

@@ -31,6 +31,7 @@ class SimSerialPort : public SerialComponent {
   int ReadInput(QByteArray& text) override;
 
   QString LastError() const override { return lastError_; }
+  int OutputThrownAwayAtClose() const override { return thrownAwayAtClose_; }
 
   // The line the port has open, nullptr while closed.
   SimLine* Line() const { return line_; }
@@ -51,6 +52,7 @@ class SimSerialPort : public SerialComponent {
   SimHub& hub_;
   SimLine* line_ = nullptr;
   QString lastError_;
+  int thrownAwayAtClose_ = 0;
 };
 
 }  // namespace quorva::sim

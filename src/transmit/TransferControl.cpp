@@ -82,10 +82,11 @@ void TransferControl::FinishTransfer() {
   qCInfo(lcTransfer) << "transfer: ended" << (txStopRequested_ ? "by a stop" : "complete");
   endedByStop_ = txStopRequested_;
   if (!txStopRequested_) return;
-  // Closing the port throws away whatever is still queued for the CNC.
+  // Closing the port throws away whatever is still queued for the CNC: what it threw away never
+  // left the program, and is not counted as sent.
   try {
-    meter_.Discarded(port_.OutCount());
     port_.SetOpen(false);
+    meter_.Discarded(port_.OutputThrownAwayAtClose());
     port_.SetOpen(true);
   } catch (const SerialError& error) {
     // A port that does not open again is reported by the next Send.
@@ -116,9 +117,12 @@ void TransferControl::EndTransfer(TransferResult result, const QString& reason) 
   if (!running_) return;
   TransferEntry entry = std::move(*running_);
   running_.reset();
+  // A stop has counted what its close threw away, and what the port kept after it (a network
+  // socket's unsent bytes) still goes out. A transfer that ends otherwise has drained, unless the
+  // program is closing under it: what is queued then is thrown away with the port.
   qint64 queued = 0;
   try {
-    queued = port_.IsOpen() ? port_.OutCount() : 0;
+    queued = !endedByStop_ && port_.IsOpen() ? port_.OutCount() : 0;
   } catch (const SerialError&) {
     // What a lost port still held is unknown; it is counted as sent.
   }

@@ -12,8 +12,8 @@
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
 #include "support/MainWindowHarness.h"
-#include "support/SimulatedMainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SimulatedMainWindowTest.h"
 
 namespace quorva {
 namespace {

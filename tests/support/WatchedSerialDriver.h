@@ -46,6 +46,7 @@ class WatchedSerialDriver : public SerialDriver {
   qint64 Write(const char* data, qint64 size) override;
   void WatchForRoom() override { driver_.WatchForRoom(); }
   int OutputQueued() override { return driver_.OutputQueued(); }
+  int OutputLostByClose() override { return driver_.OutputLostByClose(); }
   QByteArray Read(qint64 max) override;
   void FlushInput() override { driver_.FlushInput(); }
   void SetReadAhead(qint64 bytes) override { driver_.SetReadAhead(bytes); }
