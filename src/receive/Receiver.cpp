@@ -356,8 +356,8 @@ void Receiver::EndRecord(const QString& interruption) {
   } else if (discardedThisReceive_) {
     entry.result = TransferResult::kOverflow;
     entry.reason = QStringLiteral(
-        "received data was discarded: the control sent on after it was "
-        "held, or the port reported an error");
+        "received data was discarded: the control sent on after it was held, or the port "
+        "reported an error");
   } else if (!interruption.isEmpty()) {
     entry.result = TransferResult::kStopped;
     entry.reason = interruption;
