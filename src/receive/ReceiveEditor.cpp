@@ -60,6 +60,7 @@ void ReceiveEditor::OnShowing() {
   view_.OverflowNote().Hide();
   view_.ScanNote().Hide();
   ForgetDiscardedData();
+  onDisk_.clear();
   if (!openOnShowing_.isEmpty()) LoadProgram(std::exchange(openOnShowing_, QString()));
 }
 
@@ -68,7 +69,25 @@ void ReceiveEditor::OnClosed() {
 }
 
 void ReceiveEditor::Exit() {
+  if (KeepOpenForUnsavedProgram()) return;
   view_.Close();
+}
+
+bool ReceiveEditor::KeepOpenForUnsavedProgram() {
+  if (!services_.keepReceived) return false;
+  // Where the archive took the program, closing asks nothing.
+  const std::optional<QString> unkept = services_.keepReceived();
+  if (!unkept) return false;
+  const QString text = view_.TextArea().Text();
+  if (TrimSpaces(text).isEmpty() || ToBytes(text) == onDisk_) return false;
+  const Answer answer = dialogs_.ShowMessage(
+      QStringLiteral("Program Not Saved"),
+      QStringLiteral("This received program has not been saved, and its archive copy could not "
+                     "be written: %1.\r\n\r\nIf the editor closes now, the program is lost."
+                     "\r\n\r\nKeep the editor open so that you can save the program elsewhere?")
+          .arg(*unkept),
+      MessageIcon::Question, MessageButtons::YesNo);
+  return answer == Answer::Yes;
 }
 
 void ReceiveEditor::Clear() {
@@ -112,6 +131,7 @@ bool ReceiveEditor::LoadProgram(const QString& path) {
   view_.TextArea().SetText(QString::fromLatin1(*bytes));
   view_.FileNameBox().SetText(path);
   ForgetDiscardedData();
+  onDisk_ = *bytes;
   return true;
 }
 
@@ -133,6 +153,7 @@ void ReceiveEditor::Open() {
   if (read) {
     view_.TextArea().SetText(QString::fromLatin1(bytes));
     view_.FileNameBox().SetText(*chosen);
+    onDisk_ = bytes;
   }
   view_.SetBusyCursor(false);
   if (!read) {
@@ -182,6 +203,7 @@ void ReceiveEditor::Save() {
                          MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
+  onDisk_ = bytes;
   view_.FileNameBox().SetText(*chosen);
 }
 
@@ -221,6 +243,8 @@ void ReceiveEditor::Enqueue() {
   const QString name = view_.FileNameBox().Text();
   transmit_.FileNameBox(machine).SetText(
       TrimSpaces(name).isEmpty() ? QStringLiteral("Unknown File/Data") : name);
+  // The text now lies in the buffer (and in savefile.tmp): closing drops nothing, so, unlike
+  // Exit, Enqueue asks nothing whether or not the archive took the program.
   view_.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "common/Dialogs.h"
 #include "config/MachineTable.h"
@@ -27,8 +28,9 @@ class ReceiveEditor {
     // forgetting of it when the text is emptied or replaced.
     std::function<bool()> dataDiscarded;
     std::function<void()> forgetDiscardedData;
-    // Keeps what the running receive has brought in the archive (Save does it too).
-    std::function<void()> keepReceived = {};
+    // Keeps what the running receive has brought in the archive (Save and Exit do it); why it
+    // could not be kept, or nothing when it is kept or there is nothing to keep.
+    std::function<std::optional<QString>()> keepReceived = {};
   };
 
   ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
@@ -60,6 +62,9 @@ class ReceiveEditor {
   // When received data was discarded, asks whether to go on with the incomplete program.
   bool GoOnWithIncompleteText(const QString& action);
   void ForgetDiscardedData();
+  // A received program that is neither saved nor kept in the archive does not go with the window
+  // unasked: true when the operator wants the window kept open to save it elsewhere.
+  bool KeepOpenForUnsavedProgram();
 
   ReceiveEditorView& view_;
   MachineTable& machines_;
@@ -70,6 +75,8 @@ class ReceiveEditor {
   Services services_;
   QString editorFolder_;
   QString openOnShowing_;
+  // The text as it was last saved from the window or read into it: on disk already.
+  QByteArray onDisk_;
 };
 
 }  // namespace quorva

@@ -1,6 +1,7 @@
 #include "receive/ReceiveEditorWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
@@ -421,6 +422,15 @@ void ReceiveEditorWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void ReceiveEditorWindow::closeEvent(QCloseEvent* event) {
+  if (!shown_) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  emit exitRequested();
 }
 
 void ReceiveEditorWindow::Unload() {

@@ -23,8 +23,8 @@ class ReceiveEditor;
 // a port scan shows its sample and results. It is made once and shown again and again; each
 // closing returns it to the state it was made in (text, notes, band and auto-scan panel), as a
 // window unloaded and loaded anew. Its commands are signals: ConnectCommands wires them to the
-// editor's logic; the port scan takes the auto-scan panel's helpRequested and
-// saveParametersRequested.
+// editor's logic (the close box gives exitRequested, as the Exit picture does); the port scan
+// takes the auto-scan panel's helpRequested and saveParametersRequested.
 class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   Q_OBJECT
 
@@ -94,6 +94,9 @@ class ReceiveEditorWindow : public QDialog, public ReceiveEditorView {
   // Escape would close the window and lose a program still arriving: only the close box, Exit
   // and Enqueue close it.
   void keyPressEvent(QKeyEvent* event) override;
+  // The close box is Exit: the editor decides whether the window may go (it asks before a
+  // received program that is nowhere else goes with it).
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateToolbar();

@@ -6,13 +6,14 @@ ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port, MachineTable& m
                          PortControl& control, TransmitSide& transmit, Services services)
     : window_(new ReceiveEditorWindow(window)) {
   receiver_ = std::make_unique<Receiver>(port, machines, control, *window_, transmit);
+  receiver_->SetDialogs(&services.dialogs);
   editor_ = std::make_unique<ReceiveEditor>(
       *window_, machines, control, transmit, services.dialogs, services.programFolder,
       ReceiveEditor::Services{[this] { return receiver_->ScanMode(); }, services.saveSettings,
                               [this] { receiver_->ReceiveTimer().SetEnabled(false); },
                               [this] { return receiver_->DataDiscarded(); },
                               [this] { receiver_->ForgetDiscardedData(); },
-                              [this] { receiver_->KeepReceived(); }});
+                              [this] { return receiver_->KeepReceived(); }});
   window_->ConnectCommands(*editor_);
 
   // A stop of a transfer ends a receive or scan too.

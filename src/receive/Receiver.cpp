@@ -2,12 +2,17 @@
 
 #include "common/Logging.h"
 #include "record/PortSettingsText.h"
+#include "serial/PortLostText.h"
 
 namespace quorva {
 
 namespace {
 
 constexpr int kBandStep = 100;
+
+const QString kStillSendingReason = QStringLiteral(
+    "the receive editor was closed while the control was still sending (data had come within the "
+    "last second)");
 
 // Lines of received text: each CR LF, lone CR or lone LF ends one, and so does the end of a text
 // that does not end with a line end.
@@ -46,8 +51,7 @@ void Receiver::RunReceive() {
   transmit_.Percent().SetText(QStringLiteral("0%"));
   transmit_.Percent().Hide();
   editor_.SetBandVisible(true);
-  lineEnds_.Restart(machines_.HasCurrentMachine() &&
-                    machines_.Current()[Field::MCCRLF] == u"ON");
+  lineEnds_.Restart(machines_.HasCurrentMachine() && machines_.Current()[Field::MCCRLF] == u"ON");
 
   if (scanMode_) {
     BeginRecord(TransferDirection::kPortScan);
@@ -72,10 +76,13 @@ void Receiver::RunReceive() {
     timer_->SetEnabled(true);
     editor_.ShowModal();
     receiving_ = false;
-    qCInfo(lcTransfer) << "receive: the editor was closed" << (dataDiscarded_ ? "(input was discarded)" : "");
+    qCInfo(lcTransfer) << "receive: the editor was closed"
+                       << (dataDiscarded_ ? "(input was discarded)" : "");
+    // A port that went as the editor closed is recorded as lost all the same.
+    if (!portLost_ && !port_.IsOpen()) MarkPortLost();
     TakeRest();
     KeepReceived();
-    EndRecord();
+    EndRecord(ControlStillSending() ? kStillSendingReason : QString());
     control_.ConfigurePort();
   }
   timer_->SetEnabled(false);
@@ -86,23 +93,28 @@ void Receiver::Tick() {
   timer_->SetEnabled(false);
   if (scanMode_) {
     if (scanDriver_ != nullptr) scanDriver_->ScanStep();
-  } else {
-    if (receiving_ && !portLost_ && !port_.IsOpen()) NotePortLost();
-    // Each step on its own: a port error in one is handled, and the tick goes on with the next.
-    Guarded("reading", [this] {
-      if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) {
-        rxPos_ = 1;
-        readSinceHold_ += rxChunk_.size();
-        bytesRead_ += rxChunk_.size();
-      }
-    });
-    Guarded("releasing", [this] {
-      if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
-    });
-    Guarded("processing", [this] { ProcessReceived(); });
+  } else if (!portLost_) {
+    if (port_.IsOpen()) {
+      // Each step on its own: a port error in one is handled, and the tick goes on with the next.
+      Guarded("reading", [this] {
+        if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) {
+          rxPos_ = 1;
+          readSinceHold_ += rxChunk_.size();
+          bytesRead_ += rxChunk_.size();
+          lastDataAt_ = Seconds();
+        }
+      });
+      Guarded("releasing", [this] {
+        if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
+      });
+      Guarded("processing", [this] { ProcessReceived(); });
+    }
+    // After the steps too: the port may go while the tick yields between two characters.
+    if (receiving_ && editor_.IsShown() && !port_.IsOpen()) NotePortLost();
   }
-  // A tick that saw the editor close leaves the timer off: the receive is over.
-  if (editor_.IsShown()) timer_->SetEnabled(true);
+  // A tick that saw the editor close leaves the timer off: the receive is over. So is one whose
+  // port went away: nothing more can come, and polling a port that is gone only fails again.
+  if (editor_.IsShown() && !portLost_) timer_->SetEnabled(true);
 }
 
 void Receiver::StopTimerAndBand() {
@@ -165,7 +177,8 @@ void Receiver::Guarded(const char* what, Step step) {
   try {
     step();
   } catch (const SerialError& error) {
-    qCInfo(lcTransfer) << "receive:" << what << "failed:" << error.what();
+    // A port that has gone away is told once, as lost, at the end of the tick.
+    if (port_.IsOpen()) qCInfo(lcTransfer) << "receive:" << what << "failed:" << error.what();
     HandleError();
   }
 }
@@ -225,12 +238,14 @@ void Receiver::ProcessReceived() {
 
 namespace quorva {
 
-void Receiver::TakeRest() {
+QString Receiver::RestText() {
   QByteArray rest = rxPos_ >= 1 ? rxChunk_.mid(rxPos_ - 1) : QByteArray();
   try {
     if (port_.IsOpen()) {
       QByteArray waiting;
-      bytesRead_ += port_.ReadInput(waiting);
+      const int count = port_.ReadInput(waiting);
+      bytesRead_ += count;
+      if (count > 0) lastDataAt_ = Seconds();
       rest += waiting;
     }
   } catch (const SerialError&) {
@@ -242,30 +257,59 @@ void Receiver::TakeRest() {
     text += outcome.lineEnd;
     if (outcome.keep) text += *outcome.keep;
   }
-  receivedText_ += text.toLatin1();
   DropChunk();
+  return text;
+}
+
+void Receiver::TakeRest() {
+  receivedText_ += RestText().toLatin1();
+}
+
+void Receiver::MarkPortLost() {
+  portLost_ = true;
+  portLostReason_ = port_.LastError();
+  if (portLostReason_.isEmpty()) portLostReason_ = QStringLiteral("the port was closed");
+  qCInfo(lcTransfer).noquote() << "receive: the port was lost; keeping what came so far:"
+                               << portLostReason_;
 }
 
 void Receiver::NotePortLost() {
-  portLost_ = true;
-  portLostReason_ = port_.LastError();
-  qCInfo(lcTransfer) << "receive: the port was lost; keeping what came so far";
-  TakeRest();
+  MarkPortLost();
+  StopTimerAndBand();
+  // Everything that arrived before the port went is the program's: the editor shows it all, so
+  // that it can be saved from there.
+  pendingText_ = RestText();
+  if (!pendingText_.isEmpty()) AppendPending();
   KeepReceived();
+  if (dialogs_ != nullptr) {
+    dialogs_->ShowMessage(QStringLiteral("Can't receive"), PortLostText(portLostReason_),
+                          MessageIcon::Warning, MessageButtons::Ok);
+  }
 }
 
-void Receiver::KeepReceived() {
-  if (recorder_ == nullptr || !record_ || record_->direction != TransferDirection::kReceive) return;
-  if (receivedText_.isEmpty() || receivedText_.size() == keptSize_) return;
+double Receiver::Seconds() {
+  return steady_.At(TheClock().Now());
+}
+
+bool Receiver::ControlStillSending() {
+  return lastDataAt_ && Seconds() - *lastDataAt_ <= kStillSendingSeconds;
+}
+
+std::optional<QString> Receiver::KeepReceived() {
+  // Without a record nothing was promised: the editor's text goes as it always has.
+  if (recorder_ == nullptr || !recorder_->IsKept()) return std::nullopt;
+  if (!record_ || record_->direction != TransferDirection::kReceive) return std::nullopt;
+  if (receivedText_.isEmpty() || receivedText_.size() == keptSize_) return std::nullopt;
   const ReceiveArchive::Written written =
       recorder_->KeepReceived(record_->machineName, record_->start, receivedText_, keptAt_);
   keptAt_ = written.path;
   if (written.failure) {
     keepFailure_ = written.failure;
-    return;
+    return keepFailure_;
   }
   keptSize_ = receivedText_.size();
   keepFailure_.reset();
+  return std::nullopt;
 }
 
 void Receiver::BeginRecord(TransferDirection direction) {
@@ -277,6 +321,8 @@ void Receiver::BeginRecord(TransferDirection direction) {
   keptAt_.clear();
   keptSize_ = 0;
   keepFailure_.reset();
+  steady_ = SteadySeconds(TheClock().Now());
+  lastDataAt_.reset();
   record_.reset();
   if (!machines_.HasCurrentMachine()) return;
   TransferEntry entry;
@@ -309,8 +355,9 @@ void Receiver::EndRecord(const QString& interruption) {
     entry.reason = portLostReason_;
   } else if (discardedThisReceive_) {
     entry.result = TransferResult::kOverflow;
-    entry.reason = QStringLiteral("received data was discarded: the control sent on after it was "
-                                  "held, or the port reported an error");
+    entry.reason = QStringLiteral(
+        "received data was discarded: the control sent on after it was held, or the port "
+        "reported an error");
   } else if (!interruption.isEmpty()) {
     entry.result = TransferResult::kStopped;
     entry.reason = interruption;

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "common/SteadySeconds.h"
 #include "config/MachineTable.h"
 #include "receive/LineEndRule.h"
 #include "receive/ReceiveEditorView.h"
@@ -28,6 +30,9 @@ class Receiver {
   // is discarded only once a held control has sent more than this: it is ignoring the hold.
   static constexpr int kHeldArrivalAllowance = 128 * 1024;
   static constexpr int kTickMs = 50;
+  // A receive that had data within this long when it ended was cut off while the control was
+  // still sending: it is recorded as stopped, not completed.
+  static constexpr double kStillSendingSeconds = 1.0;
 
   Receiver(SerialComponent& port, const MachineTable& machines, PortControl& control,
            ReceiveEditorView& editor, TransmitView& transmit);
@@ -60,12 +65,16 @@ class Receiver {
 
   // Keeps what this receive has brought so far in the archive (nothing when it brought nothing,
   // or nothing new since the last time). The end of a receive does it, and so do the editor's
-  // Save and a lost port, so that closing the editor never loses a program.
-  void KeepReceived();
+  // Save and Exit and a lost port, so that closing the editor never loses a program. Why the
+  // program could not be kept, or nothing when it is kept (or there is nothing to keep, or no
+  // record is kept at all).
+  std::optional<QString> KeepReceived();
   // The program is closing: a receive still running is kept and recorded.
   void EndReceiveAtExit();
   // Every transfer and received program is recorded here (none when not set).
   void SetRecorder(TransferRecorder* recorder) { recorder_ = recorder; }
+  // Where a port lost during a receive is told to the operator (not told when not set).
+  void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
  private:
   void ProcessReceived();
@@ -85,12 +94,20 @@ class Receiver {
   void HoldSender(int waiting);
   // True when a held control has sent on regardless of the hold.
   bool HeldControlSendsOn(int waiting) const;
-  // The rest of the chunk and the input still waiting, which the editor will not see, go into
-  // what is kept of the receive.
+  // The text of the rest of the chunk and of the input still waiting, after what is pending; the
+  // chunk is then used up.
+  QString RestText();
+  // The rest, which the editor will not see, goes into what is kept of the receive.
   void TakeRest();
   void BeginRecord(TransferDirection direction);
   void EndRecord(const QString& interruption = {});
+  // The port went away during the receive: for the record...
+  void MarkPortLost();
+  // ...and, while the editor is open, for the operator: the receive ends there.
   void NotePortLost();
+  // Seconds that only go forward, for how long ago the line last had data.
+  double Seconds();
+  bool ControlStillSending();
 
   SerialComponent& port_;
   const MachineTable& machines_;
@@ -114,6 +131,7 @@ class Receiver {
 
   // The record of the receive or scan running.
   TransferRecorder* recorder_ = nullptr;
+  Dialogs* dialogs_ = nullptr;
   std::optional<TransferEntry> record_;
   QByteArray receivedText_;  // every character the receive took, as the editor got it
   qint64 bytesRead_ = 0;
@@ -123,6 +141,8 @@ class Receiver {
   QString keptAt_;
   qsizetype keptSize_ = 0;
   std::optional<QString> keepFailure_;
+  SteadySeconds steady_{0};
+  std::optional<double> lastDataAt_;  // when the line last had data for this receive
 };
 
 }  // namespace quorva

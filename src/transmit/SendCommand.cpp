@@ -3,6 +3,7 @@
 #include "common/Logging.h"
 #include "common/TextNumbers.h"
 #include "record/PortSettingsText.h"
+#include "serial/PortLostText.h"
 #include "transmit/ProgramText.h"
 
 namespace quorva {
@@ -24,11 +25,6 @@ constexpr int kRepeatDelayMs = 5000;
 
 bool WaitsForStartSignal(int flow) {
   return flow == kFlowWaitForXon || flow == kFlowWaitForAny;
-}
-
-QString PortLostText(const SerialError& error) {
-  return QStringLiteral("The connection to the port was lost during the transfer: %1")
-      .arg(QString::fromStdString(error.what()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class ReceiveRig : public TransmitRig {
     editor.onClosed = [this] { commands.OnClosed(); };
     transfer.SetReceiveStopper([this] { receiver.StopTimerAndBand(); });
     transfer.SetReceiveWatch([this] { return receiver.IsReceiving(); });
+    receiver.SetDialogs(&dialogs);
   }
 
   // The machine's port as the scan ports were set at start-up.
@@ -26,16 +27,17 @@ class ReceiveRig : public TransmitRig {
   MemoryEditorView editor;
   Receiver receiver{port, machines, control, editor, view};
   int settingsSaves = 0;
-  ReceiveEditor commands{editor,
-                         machines,
-                         control,
-                         view,
-                         dialogs,
-                         folder.path(),
-                         {[this] { return receiver.ScanMode(); }, [this] { ++settingsSaves; },
-                          [this] { receiver.ReceiveTimer().SetEnabled(false); },
-                          [this] { return receiver.DataDiscarded(); },
-                          [this] { receiver.ForgetDiscardedData(); }}};
+  ReceiveEditor commands{
+      editor,
+      machines,
+      control,
+      view,
+      dialogs,
+      folder.path(),
+      {[this] { return receiver.ScanMode(); }, [this] { ++settingsSaves; },
+       [this] { receiver.ReceiveTimer().SetEnabled(false); },
+       [this] { return receiver.DataDiscarded(); }, [this] { receiver.ForgetDiscardedData(); },
+       [this] { return receiver.KeepReceived(); }}};
 };
 
 }  // namespace quorva::testing_support

@@ -2,19 +2,89 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 
 #include "receive/ReceiveRig.h"
+#include "record/TransferLog.h"
+#include "record/TransferRecorder.h"
+#include "serial/PortLostText.h"
+#include "support/FileFaults.h"
 
 namespace quorva {
 namespace {
 
 using testing_support::ReceiveRig;
+using testing_support::RecordingDialogs;
 
 QString Text(const QByteArray& bytes) {
   return QString::fromLatin1(bytes);
 }
+
+// A program of numbered blocks of at least the given length.
+QByteArray Blocks(qsizetype length) {
+  QByteArray program;
+  for (int n = 1; program.size() < length; ++n) {
+    program += "N" + QByteArray::number(n * 10) + " G1 X5\r\n";
+  }
+  return program;
+}
+
+// The transfer record in a data folder of the test's own, behind the rig's receiver.
+class Record {
+ public:
+  explicit Record(ReceiveRig& rig, const QString& dataFolder = {})
+      : folder_(dataFolder.isEmpty() ? QDir(files_.path()).filePath("data") : dataFolder),
+        recorder_({folder_, [this](const QString&) { ++reports; }}) {
+    rig.receiver.SetRecorder(&recorder_);
+  }
+  std::vector<TransferEntry> Logged() const {
+    QString problem;
+    const auto log = TransferLog(folder_).Read(problem);
+    return log ? log->entries : std::vector<TransferEntry>();
+  }
+  QStringList Archived() const {
+    return QDir(recorder_.Archive().Folder() + "/NEW").entryList(QDir::Files);
+  }
+  int reports = 0;
+
+ private:
+  QTemporaryDir files_;
+  QString folder_;
+  TransferRecorder recorder_;
+};
+
+// The lines the program writes to its transfer log (quorva.transfer) while this lives.
+class TransferLogLines {
+ public:
+  TransferLogLines() {
+    lines_ = &lines;
+    QLoggingCategory::setFilterRules(QStringLiteral("quorva.transfer.info=true"));
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+          if (QByteArrayView(context.category) == "quorva.transfer") *lines_ << message;
+        });
+  }
+  ~TransferLogLines() {
+    qInstallMessageHandler(previous_);
+    QLoggingCategory::setFilterRules(QString());
+    lines_ = nullptr;
+  }
+  TransferLogLines(const TransferLogLines&) = delete;
+  TransferLogLines& operator=(const TransferLogLines&) = delete;
+
+  int Containing(const QString& text) const {
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const QString& line) { return line.contains(text); }));
+  }
+  QStringList lines;
+
+ private:
+  static inline QStringList* lines_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+};
 
 // The control punches the given chunks, each as one burst a tick apart, and the operator closes
 // the editor once all has arrived.
@@ -187,15 +257,19 @@ TEST(Receive, ClosingTheEditorInTheMiddleOfAChunkEndsCleanly) {
   EXPECT_EQ(rig.editor.text.text, "N1\r\n");
 }
 
-// The port goes away in the middle of a chunk: the rest of it never turns up in the next receive.
-TEST(Receive, AChunkLeftByALostPortIsDropped) {
+// The port goes away in the middle of a chunk: what had arrived before it went is all shown, and
+// none of it turns up again in the next receive.
+TEST(Receive, AChunkLeftByALostPortIsShownAndNotCarriedOver) {
   ReceiveRig rig("115200 8N1", {{Field::MCCRLF, "OFF"}});
   rig.bench.Clock().SetYieldStep(sim::Milliseconds(1));  // a character a millisecond
   rig.After(50, [&] { rig.Cnc().Send(QByteArray(500, 'A')); });
-  rig.After(200, [&] { rig.bench.Line().Unplug(); });
-  rig.After(400, [&] { rig.editor.Close(); });
+  rig.After(200, [&] {
+    EXPECT_LT(rig.editor.text.text.size(), 500) << "the port goes in the middle of the chunk";
+    rig.bench.Line().Unplug();
+  });
+  rig.After(1000, [&] { rig.editor.Close(); });
   rig.receiver.StartReceive();
-  EXPECT_LT(rig.editor.text.text.size(), 500);
+  EXPECT_EQ(rig.editor.text.text, QString(500, u'A'));
 
   rig.bench.Line().Plug();
   rig.control.ConfigurePort();
@@ -206,6 +280,174 @@ TEST(Receive, AChunkLeftByALostPortIsDropped) {
   rig.receiver.StartReceive();
   EXPECT_EQ(rig.editor.text.text, "N1\r\n");
 }
+
+// The port goes away while the control punches: the operator is told once, in the words a send
+// gets; the receive ends there (no more polling, the band stops) with everything that had arrived
+// in the editor, which stays open for a Save; the line log says it once; the record says lost
+// port.
+TEST(Receive, ALostPortIsToldOnceAndEndsTheReceive) {
+  TransferLogLines log;
+  ReceiveRig rig("9600 8N1", {{Field::MCCRLF, "OFF"}});
+  Record record(rig);
+  const QByteArray program = Blocks(3000);  // 3 s on the line
+  rig.After(100, [&] { rig.Cnc().Punch(program); });
+  rig.After(1500, [&] { rig.bench.Line().Unplug(); });
+  rig.After(5000, [&] {
+    EXPECT_TRUE(rig.editor.shown) << "the program stays for the operator";
+    EXPECT_FALSE(rig.receiver.ReceiveTimer().IsEnabled());
+    EXPECT_FALSE(rig.editor.bandVisible);
+    rig.commands.Exit();
+  });
+  rig.receiver.StartReceive();
+
+  const QString lost = QStringLiteral("COM1: The port was lost: the device has been removed");
+  ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.dialogs.shown[0].title, "Can't receive");
+  EXPECT_EQ(rig.dialogs.shown[0].text, PortLostText(lost));
+  EXPECT_EQ(rig.dialogs.shown[0].icon, MessageIcon::Warning);
+  const QString shown = rig.editor.text.text;
+  EXPECT_GT(shown.size(), 1000);
+  EXPECT_LT(shown.size(), program.size());
+  EXPECT_TRUE(Text(program).startsWith(shown));
+  ASSERT_EQ(record.Archived().size(), 1);
+  ASSERT_EQ(record.Logged().size(), 1u);
+  QFile kept(record.Logged().back().file);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Text(kept.readAll()), shown) << "the editor shows all that was kept";
+  EXPECT_EQ(ResultText(record.Logged().back().result), "lost port");
+  EXPECT_EQ(record.Logged().back().reason, lost);
+  EXPECT_EQ(log.Containing("the port was lost"), 1) << log.lines.join('\n').toStdString();
+  EXPECT_EQ(log.Containing("failed"), 0) << log.lines.join('\n').toStdString();
+}
+
+// A receive ended while the line had data within the last second is recorded as stopped: the
+// control was still sending. One ended more than a second after the last character is complete.
+TEST(Receive, EndingWhileTheControlStillSendsIsRecordedAsStopped) {
+  const QByteArray program = Blocks(960);  // a second on the line at 9600 8N1
+  const struct {
+    const char* when;
+    int closeAtMs;
+    const char* result;
+  } cases[] = {
+      {"in the middle of the program", 600, "stopped"},
+      {"0.8 s after the last character", 1100 + 800, "stopped"},
+      {"1.5 s after the last character", 1100 + 1500, "completed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    ReceiveRig rig("9600 8N1", {{Field::MCCRLF, "OFF"}});
+    Record record(rig);
+    rig.After(100, [&] { rig.Cnc().Punch(program); });
+    rig.After(c.closeAtMs, [&] { rig.commands.Exit(); });
+    rig.receiver.StartReceive();
+    ASSERT_EQ(record.Logged().size(), 1u);
+    const TransferEntry entry = record.Logged().back();
+    EXPECT_EQ(ResultText(entry.result), c.result);
+    if (entry.result == TransferResult::kStopped) {
+      EXPECT_TRUE(entry.reason.contains("still sending")) << entry.reason.toStdString();
+    } else {
+      EXPECT_EQ(entry.bytes, program.size());
+    }
+  }
+}
+
+#ifndef Q_OS_WIN
+
+// The record's folder cannot take the received program: Exit asks, naming why, before the
+// program goes with the editor. Yes keeps the editor open, the receive going on, until the
+// program is saved elsewhere; then Exit closes unasked. No closes it. Where the archive took the
+// program, Exit asks nothing.
+TEST(Receive, ExitAsksBeforeAProgramTheArchiveCouldNotKeepGoes) {
+  const QByteArray program = Blocks(3000);
+  enum class Fault { kNone, kFullDisk, kFileInTheWay };
+  const struct {
+    const char* name;
+    Fault fault;
+    const char* why;
+  } faults[] = {
+      {"the archive takes it", Fault::kNone, ""},
+      {"a full disk", Fault::kFullDisk, "File too large"},
+      {"a file where the record's folder should be", Fault::kFileInTheWay,
+       "is a file, where a folder should be"},
+  };
+  for (const auto& f : faults) {
+    for (const Answer answer : {Answer::Yes, Answer::No}) {
+      if (f.fault == Fault::kNone && answer == Answer::No) continue;
+      SCOPED_TRACE(testing::Message() << f.name << (answer == Answer::Yes ? ", Yes" : ", No"));
+      QTemporaryDir files;
+      QString dataFolder;
+      if (f.fault == Fault::kFileInTheWay) {
+        QFile blocker(QDir(files.path()).filePath("blocker"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        dataFolder = blocker.fileName() + "/Quorva";
+      }
+      ReceiveRig rig("115200 8N1", {{Field::MCCRLF, "OFF"}});
+      Record record(rig, dataFolder);
+      // The disk fills up once the program has begun to arrive.
+      std::optional<testing_support::FileSizeLimit> full;
+      const auto fill = [&] {
+        if (f.fault == Fault::kFullDisk) full.emplace(1000);
+      };
+      rig.After(100, [&] {
+        fill();
+        rig.Cnc().Punch(program);
+      });
+      rig.After(1500, [&] {
+        rig.dialogs.answers = {answer};
+        rig.commands.Exit();
+        EXPECT_EQ(rig.editor.shown, f.fault != Fault::kNone && answer == Answer::Yes);
+        if (rig.editor.shown) rig.Cnc().Punch("N99 M30\r\n");
+      });
+      const QString elsewhere = QDir(files.path()).filePath("P.nc");
+      rig.After(3000, [&] {
+        if (!rig.editor.shown) return;
+        EXPECT_EQ(rig.editor.text.text, Text(program + "N99 M30\r\n")) << "the receive went on";
+        full.reset();  // a disk with room
+        rig.dialogs.files = {elsewhere};
+        rig.dialogs.answers = {Answer::No};  // not the machine's default folder
+        rig.commands.Save();
+        fill();
+        rig.commands.Exit();
+        EXPECT_FALSE(rig.editor.shown) << "saved: it closes unasked";
+      });
+      rig.After(10'000, [&] { rig.editor.Close(); });
+      rig.receiver.StartReceive();
+      full.reset();
+
+      std::vector<RecordingDialogs::Shown> questions;
+      for (const auto& shown : rig.dialogs.shown) {
+        if (shown.title == "Program Not Saved") questions.push_back(shown);
+      }
+      if (f.fault == Fault::kNone) {
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(record.Archived().size(), 1);
+        continue;
+      }
+      ASSERT_EQ(questions.size(), 1u);
+      EXPECT_EQ(questions[0].icon, MessageIcon::Question);
+      EXPECT_EQ(questions[0].buttons, MessageButtons::YesNo);
+      const std::string text = questions[0].text.toStdString();
+      EXPECT_TRUE(questions[0].text.contains("received program has not been saved")) << text;
+      EXPECT_TRUE(questions[0].text.contains(f.why)) << text;
+      EXPECT_TRUE(questions[0].text.contains("Keep the editor open")) << text;
+      // The disk that had room for the Save had room for the archive copy too.
+      const bool roomAgain = f.fault == Fault::kFullDisk && answer == Answer::Yes;
+      EXPECT_EQ(record.Archived().size(), roomAgain ? 1 : 0);
+      if (answer == Answer::Yes) {
+        QFile saved(elsewhere);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), program + "N99 M30\r\n");
+      }
+      if (f.fault == Fault::kFullDisk && answer == Answer::No) {
+        ASSERT_EQ(record.Logged().size(), 1u) << "the log itself still has room";
+        EXPECT_EQ(ResultText(record.Logged().back().result), "failed to save");
+        EXPECT_EQ(record.Logged().back().reason, f.why);
+      }
+    }
+  }
+}
+
+#endif
 
 TEST(Receive, NothingIsTakenWithThePortClosedOrNoMachine) {
   ReceiveRig rig("9600 8N1");

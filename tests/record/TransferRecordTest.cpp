@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 
 #include "receive/ReceiveEditorWindow.h"
 #include "record/TransferRecordWindow.h"
@@ -61,20 +63,22 @@ class TransferRecordTest : public SimulatedMainWindowTest {
     // The next Send is no late click on Stop.
     for (int i = 0; i < 1100; ++i) clock.Idle();
   }
-  // Receive CNC Data: the control punches kPunched; once the editor shows it all, whileOpen runs
-  // with the editor (and is to close it).
+  // Receive CNC Data: the control punches kPunched; once the editor has shown it all for a good
+  // second (the control has finished), whileOpen runs with the editor (and is to close it).
   void Receive(const std::function<void(ReceiveEditorWindow*)>& whileOpen) {
     bool ran = false;
+    std::optional<sim::Ticks> complete;
     const auto watch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
       cnc.Punch(kPunched);
       auto* pump = new QTimer(editor);
       QObject::connect(pump, &QTimer::timeout, editor, [&, editor, pump] {
         // Nothing else lets virtual time pass while the modal window waits for the operator.
         clock.Idle();
-        if (editor->TextArea().Text() != QString::fromLatin1(kPunched) &&
-            clock.Elapsed() < sim::Milliseconds(600'000)) {
-          return;
+        if (!complete && editor->TextArea().Text() == QString::fromLatin1(kPunched)) {
+          complete = clock.Elapsed();
         }
+        const bool finished = complete && clock.Elapsed() - *complete > sim::Milliseconds(1500);
+        if (!finished && clock.Elapsed() < sim::Milliseconds(600'000)) return;
         pump->stop();
         ran = true;
         whileOpen(editor);
@@ -83,6 +87,11 @@ class TransferRecordTest : public SimulatedMainWindowTest {
     });
     QTest::mouseClick(window->Tools()->Picture(3), Qt::LeftButton);
     EXPECT_TRUE(ran);
+  }
+  // How many message boxes with this title have been shown.
+  int Shown(const QString& title) const {
+    return static_cast<int>(std::count_if(dialogs.shown.begin(), dialogs.shown.end(),
+                                          [&](const auto& s) { return s.title == title; }));
   }
 };
 
@@ -111,7 +120,7 @@ TEST_F(TransferRecordTest, EveryWayAReceiveEndsLeavesExactlyOneFileWithTheProgra
          hub.LineAt(0)->Unplug();
          for (int i = 0; i < 200; ++i) clock.Idle();
          EXPECT_EQ(Archived().size(), before + 1) << "kept as the port went";
-         EXPECT_TRUE(e->IsShown()) << "the receive goes on";
+         EXPECT_TRUE(e->IsShown()) << "the editor stays open for a Save";
          emit e->exitRequested();
        }},
   };
@@ -130,6 +139,8 @@ TEST_F(TransferRecordTest, EveryWayAReceiveEndsLeavesExactlyOneFileWithTheProgra
     EXPECT_EQ(Logged().back().file, kept.fileName());
   }
   EXPECT_EQ(ResultText(Logged().back().result), "lost port");
+  EXPECT_EQ(Shown("Program Not Saved"), 0) << "the archive took every program: nothing asks";
+  EXPECT_EQ(Shown("Can't receive"), 1) << "the lost port is told, once";
 
   // A receive that brought nothing keeps nothing.
   hub.LineAt(0)->Plug();
@@ -162,7 +173,9 @@ TEST_F(TransferRecordTest, ARecordThatCannotBeWrittenStopsNoTransferAndIsToldOnc
               QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0'));
     EXPECT_EQ(window->Transmit()->Percent()->text(), "100%");
   }
+  // The received program could not be kept either: Exit asks about it (its own test below).
   Receive([](ReceiveEditorWindow* editor) { emit editor->exitRequested(); });
+  std::erase_if(dialogs.shown, [](const auto& s) { return s.title == "Program Not Saved"; });
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, "notice");
   EXPECT_EQ(dialogs.shown[0].title, "Transfer Record");
@@ -222,6 +235,57 @@ TEST_F(TransferRecordTest, ATrailerHeldByXoffEndsTheTransferOnlyOnceItIsOnTheLin
     EXPECT_EQ(log.back().result, TransferResult::kCompleted);
     EXPECT_EQ(log.back().bytes, c.expected.size());
   }
+}
+
+// The record's folder cannot be made: before Exit or the close box drops a received program that
+// is nowhere else, the operator is asked why and whether to keep the editor open. Yes keeps it
+// open for a Save elsewhere, after which Exit closes unasked; No closes it. Enqueue moves the
+// program into the buffer and asks nothing.
+TEST_F(TransferRecordTest, ExitAndTheCloseBoxAskBeforeAnUnkeptProgramGoes) {
+  window.reset();
+  QFile blocker(Path("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  Start(Path("blocker/Quorva"));
+
+  Receive([&](ReceiveEditorWindow* editor) {
+    dialogs.answers = {Answer::Yes};
+    emit editor->exitRequested();
+    EXPECT_TRUE(editor->IsShown()) << "Yes keeps it open";
+    dialogs.answers = {Answer::Yes};
+    editor->close();
+    EXPECT_TRUE(editor->IsShown()) << "the close box asks as Exit does";
+    EXPECT_EQ(editor->TextArea().Text(), kPunched);
+    dialogs.files = {Path("ELSEWHERE.NC")};
+    emit editor->saveRequested();
+    emit editor->exitRequested();
+    EXPECT_FALSE(editor->IsShown()) << "saved: it closes unasked";
+  });
+  EXPECT_EQ(Shown("Program Not Saved"), 2);
+  const auto asked = std::find_if(dialogs.shown.begin(), dialogs.shown.end(),
+                                  [](const auto& s) { return s.title == "Program Not Saved"; });
+  ASSERT_NE(asked, dialogs.shown.end());
+  EXPECT_EQ(asked->kind, "message");
+  EXPECT_EQ(asked->icon, MessageIcon::Question);
+  EXPECT_EQ(asked->buttons, MessageButtons::YesNo);
+  EXPECT_TRUE(asked->text.contains(u"is a file, where a folder should be")) << "and why";
+  QFile saved(Path("ELSEWHERE.NC"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), kPunched);
+
+  Receive([&](ReceiveEditorWindow* editor) {
+    dialogs.answers = {Answer::No};
+    editor->close();
+    EXPECT_FALSE(editor->IsShown()) << "No lets it go";
+  });
+  EXPECT_EQ(Shown("Program Not Saved"), 3);
+
+  Receive([&](ReceiveEditorWindow* editor) {
+    emit editor->enqueueRequested();
+    EXPECT_FALSE(editor->IsShown());
+  });
+  EXPECT_EQ(Shown("Program Not Saved"), 3) << "Enqueue drops nothing";
+  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), kPunched);
 }
 
 // During a transfer at 9600 bit/s the title shows the rate and a time left that is within 10% of

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include "serial/SerialComponent.h"
+
+namespace quorva {
+
+// What the operator is told when the port goes away in the middle of a send or a receive: one
+// text for both, so the same fault reads the same way whichever way the program was going.
+QString PortLostText(const QString& reason);
+QString PortLostText(const SerialError& error);
+
+}  // namespace quorva
