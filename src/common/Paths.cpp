@@ -27,12 +27,6 @@ qsizetype LastSeparator(const QString& path, bool forFileName) {
   return -1;
 }
 
-bool FolderIsWritable(const QString& folder) {
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
-  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe_XXXXXX")));
-  return probe.open();
-}
-
 // The folders a package manager installs programs into. Files written there (by a program run as
 // root) belong to no package and outlive its removal, so the program never keeps its files there.
 bool IsSystemProgramFolder(const QString& folder) {
@@ -57,6 +51,12 @@ QString FileNameOf(const QString& path) {
 QString FolderOf(const QString& path) {
   const qsizetype at = LastSeparator(path, false);
   return at >= 2 ? path.left(at) : QString();
+}
+
+bool FolderIsWritable(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe_XXXXXX")));
+  return probe.open();
 }
 
 QString ResolveProgramFolder() {

@@ -14,6 +14,9 @@ QString FileNameOf(const QString& path);
 // character; otherwise empty. A file in a drive's root thus gives the drive alone ("C:").
 QString FolderOf(const QString& path);
 
+// Whether a new file can be created in folder (a probe file is made and removed at once).
+bool FolderIsWritable(const QString& folder);
+
 // The folder the program keeps its settings and working files in: the folder of the executable,
 // or the per-user configuration folder when that one cannot be written (an installed program).
 QString ResolveProgramFolder();

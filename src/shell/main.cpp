@@ -9,6 +9,7 @@
 #include "common/Paths.h"
 #include "common/Pictures.h"
 #include "common/QtDialogs.h"
+#include "config/SettingsLock.h"
 #include "record/LogPrinter.h"
 #include "shell/MainWindow.h"
 #include "shell/SerialPortFactory.h"
@@ -47,6 +48,12 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(quorva::ProgramIcon());
 
   quorva::QtDialogs dialogs;
+  // The lock goes in the folder the settings will be written to, and is taken before anything is
+  // written there: a copy refused ends leaving every file as it was.
+  const QString programFolder = quorva::ResolveProgramFolder();
+  quorva::SettingsLock settingsLock(programFolder);
+  if (!settingsLock.Claim(dialogs)) return 1;
+
   const std::unique_ptr<quorva::SerialComponent> serialPort = quorva::CreateSerialPort();
   std::array<std::unique_ptr<quorva::SerialComponent>, 6> scanPorts;
   std::vector<quorva::SerialComponent*> scanPortList;
@@ -55,17 +62,16 @@ int main(int argc, char* argv[]) {
     scanPortList.push_back(port.get());
   }
 
-  quorva::MainWindow window(quorva::MainWindow::Services{quorva::ResolveProgramFolder(), dialogs,
-                                                         *serialPort, scanPortList, [] {
-                                                           // Closing the main window ends
-                                                           // everything at once, even from inside a
-                                                           // transfer or a modal window: the
-                                                           // settings are already saved and nothing
-                                                           // else may run.
-                                                           std::fflush(nullptr);
-                                                           std::quick_exit(0);
-                                                         },
-                                                         DataFolder()});
+  // Closing the main window ends everything at once, even from inside a transfer or a modal
+  // window: the settings are already saved and nothing else may run. The lock goes last, so that
+  // a copy started now finds the settings complete.
+  const auto endProgram = [&settingsLock] {
+    std::fflush(nullptr);
+    settingsLock.Release();
+    std::quick_exit(0);
+  };
+  quorva::MainWindow window(quorva::MainWindow::Services{programFolder, dialogs, *serialPort,
+                                                         scanPortList, endProgram, DataFolder()});
   window.ShowCentred();
   window.Record().Recorder().SweepArchive();
   return QApplication::exec();
