@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/Logging.h"
+#include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
 
 #ifdef Q_OS_WIN
@@ -41,6 +42,25 @@ constexpr double kGreetingSeconds = 0.2;
 constexpr qsizetype kFirstWords = 80;
 constexpr qint64 kFirstWordsMs = 2000;
 constexpr qint64 kTimeoutRememberedMs = 1000;
+
+// What the driver holds of a server's input, read and not yet taken by the component, and what
+// QTcpSocket reads from the system ahead of that: at most one receive buffer of the component
+// each. The component stops taking input while its own buffer is full, so past these bounds the
+// driver stops reading and TCP's window holds the server back, as a full driver's RTS holds a
+// control: a server that floods takes no more of the program's memory than three receive buffers,
+// and nothing read is thrown away for it. A receive buffer is over half a second of the fastest
+// line (8192 bytes at 115200 bit/s), so a server that passes on a real control's output is never
+// held by these, only by the receive's own Xoff and RTS.
+constexpr qint64 kInputBound = ReceiveLimits::kBufferSize;
+
+// What may wait in QTcpSocket because the system's socket buffer is full. What the component
+// hands over runs within milliseconds of the line over RFC 2217, and a raw TCP port has at most
+// kRawInFlight unacknowledged; the Telnet commands and answers are a few bytes each. So the
+// system's buffer (tens of kilobytes at least) takes everything a working server is sent, and
+// bytes wait here only when the server has read nothing for a long time: 64 KB is over five
+// seconds of the fastest line (115200 bit/s) beyond that. A server that sends option requests
+// without end and never reads the answers is cut off here rather than filling the memory.
+constexpr qint64 kUnsentBound = 64 * 1024;
 
 // What is asked of the system's socket directly, past QTcpSocket.
 #ifdef Q_OS_WIN
@@ -210,7 +230,7 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
 
   socket_ = std::make_unique<QTcpSocket>();
   QTcpSocket* socket = socket_.get();
-  socket->setReadBufferSize(readAhead_);
+  socket->setReadBufferSize(InputBound());
   Wire(socket);
 
   opening_ = true;
@@ -316,7 +336,7 @@ void NetworkSerialDriver::SendCommand(const QByteArray& command) {
 }
 
 void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
-  if (!socket_ || bytes.isEmpty()) return;
+  if (!socket_ || lost_ || bytes.isEmpty()) return;
   qint64 sent = 0;
   if (socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState) {
     // Nothing of ours waits in QTcpSocket, so what the system takes now goes out in order.
@@ -325,11 +345,38 @@ void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
     if (sent == bytes.size()) return;
   }
   const QByteArrayView rest = QByteArrayView(bytes).sliced(sent);
-  if (socket_->write(rest.data(), rest.size()) != rest.size()) {
-    errorText_ = socket_->errorString();
+  // A failing write or flush ends in the socket's error signal, whose handling may give up the
+  // connection: the socket stays alive until the event loop deletes it, socket_ does not.
+  QTcpSocket* socket = socket_.get();
+  if (socket->write(rest.data(), rest.size()) != rest.size()) {
+    errorText_ = socket->errorString();
     return;
   }
-  socket_->flush();
+  socket->flush();
+  if (socket_.get() != socket || lost_) return;
+  if (socket_->bytesToWrite() > kUnsentBound) {
+    Lose(QStringLiteral("the device server takes nothing of what is sent to it (%1 bytes wait)")
+             .arg(socket_->bytesToWrite()));
+  }
+}
+
+void NetworkSerialDriver::Lose(const QString& reason) {
+  if (lost_) return;
+  lost_ = true;
+  errorText_ = reason;
+  qCInfo(lcSerial).noquote() << target_.text << "lost:" << reason;
+  // Told from the event loop: this is reached from inside the component's own calls.
+  QTcpSocket* socket = socket_.get();
+  QTimer::singleShot(0, socket, [this, socket, reason] {
+    if (socket_.get() != socket) return;
+    if (parked_) {
+      Retire();
+    } else if (!opening_ && events_.lineLost) {
+      ++signalDepth_;
+      events_.lineLost(reason);
+      --signalDepth_;
+    }
+  });
 }
 
 void NetworkSerialDriver::Close() {
@@ -375,7 +422,7 @@ bool NetworkSerialDriver::Reopen(const LineSettings& settings) {
   serverLine_.Reset();
   serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
   rawInFlightAtMost_ = kRawInFlight;  // unknown: the socket is asked before the first write
-  socket_->setReadBufferSize(readAhead_);
+  socket_->setReadBufferSize(InputBound());
   if (IsTelnet()) SendSettings(settings);
   UpdateHold();  // the server may have asked to suspend our output meanwhile
   qCDebug(lcSerial).noquote() << "opened again on the kept connection to" << target_.text;
@@ -533,7 +580,7 @@ QByteArray NetworkSerialDriver::Read(qint64 max) {
   // Each pass takes one read of the system; the bound only keeps a flood from holding the caller.
   fetching_ = true;
   for (int pass = 0; pass < 16 && socket_ && connected_ && !lost_ &&
-                     (readAhead_ == 0 || input_.size() < readAhead_) &&
+                     input_.size() + socket_->bytesAvailable() < InputBound() &&
                      SystemInputWaiting(socket_->socketDescriptor()) > 0;
        ++pass) {
     if (!socket_->waitForReadyRead(0)) break;
@@ -553,13 +600,28 @@ void NetworkSerialDriver::FlushInput() {
 
 void NetworkSerialDriver::SetReadAhead(qint64 bytes) {
   readAhead_ = bytes;
-  if (socket_) socket_->setReadBufferSize(bytes);
+  if (socket_) socket_->setReadBufferSize(InputBound());
+}
+
+qint64 NetworkSerialDriver::InputBound() const {
+  return readAhead_ > 0 ? std::min(readAhead_, kInputBound) : kInputBound;
+}
+
+qint64 NetworkSerialDriver::InputHeld() const {
+  return input_.size() + (socket_ ? socket_->bytesAvailable() : 0);
+}
+
+qint64 NetworkSerialDriver::OutputHeld() const {
+  return socket_ ? socket_->bytesToWrite() : 0;
 }
 
 void NetworkSerialDriver::Pull() {
   if (!socket_) return;
+  // Only what QTcpSocket has read already, at most InputBound(): however fast a server sends,
+  // one pass takes a bounded piece and the event loop goes on between pieces.
   for (;;) {
-    const qint64 room = readAhead_ > 0 ? readAhead_ - input_.size() : qint64{1} << 16;
+    // A piece of the wire gives at most as many data bytes as it has.
+    const qint64 room = InputBound() - input_.size();
     // Only what QTcpSocket holds: a read of the room would make and free a buffer of that size
     // every time the component looks for an Xoff, before every piece it hands over.
     const qint64 available = std::min(room, socket_->bytesAvailable());

@@ -78,6 +78,13 @@ class NetworkSerialDriver : public SerialDriver {
   QByteArray Read(qint64 max) override;
   void FlushInput() override;
   void SetReadAhead(qint64 bytes) override;
+  // A server is held back by TCP's window once the driver stops reading.
+  bool UnreadInputHoldsSender() const override { return true; }
+
+  // What the driver holds of the server's input, read and not yet taken; and of the output, what
+  // waits because the system's socket buffer is full.
+  qint64 InputHeld() const;
+  qint64 OutputHeld() const;
 
   // The last modem state the server notified (RFC 2217 bits: 0x10 CTS, 0x20 DSR, 0x80 CD), and
   // whether it notified one.
@@ -92,6 +99,10 @@ class NetworkSerialDriver : public SerialDriver {
   void SendFlowControl(bool hardware);
   void SendCommand(const QByteArray& command);
   void SendWire(const QByteArray& bytes);
+  // The connection is given up for the reason; the component hears of it from the event loop.
+  void Lose(const QString& reason);
+  // How much of the server's input the driver reads ahead of the component.
+  qint64 InputBound() const;
   void UpdateLineTime();
   // Takes what the socket has received: data into input_, the rest to the Telnet session.
   void Pull();

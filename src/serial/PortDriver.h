@@ -38,6 +38,7 @@ class PortDriver : public SerialDriver {
   QByteArray Read(qint64 max) override { return active_->Read(max); }
   void FlushInput() override { active_->FlushInput(); }
   void SetReadAhead(qint64 bytes) override;
+  bool UnreadInputHoldsSender() const override { return active_->UnreadInputHoldsSender(); }
 
  private:
   QtSerialDriver local_;

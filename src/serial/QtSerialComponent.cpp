@@ -255,8 +255,14 @@ void QtSerialComponent::FlushInput() {
     driver_->FlushInput();
   } else {
     // Reading the driver out first, rather than flushing it, keeps an Xon or Xoff waiting there
-    // from being thrown away with the data.
-    TakeInput();
+    // from being thrown away with the data. A driver that reads no further than the receive
+    // buffer has room for is read out a buffer at a time; what it has not read yet is held at
+    // the sender's end (a few rounds take all a driver holds).
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+      inQueue_.clear();
+      if (TakeInput() == 0) break;
+    }
   }
   inQueue_.clear();
 }
@@ -286,26 +292,33 @@ QString QtSerialComponent::LastError() const {
   return lastError_;
 }
 
-void QtSerialComponent::TakeInput() {
-  if (!IsOpen()) return;
+qsizetype QtSerialComponent::TakeInput() {
+  if (!IsOpen()) return 0;
   lastInputTaken_ = Elapsed();
-  const bool hardwareFlow = FlowMode() == serial_code::kFlowRtsCts;
-  const QByteArray data =
-      driver_->Read(hardwareFlow ? HardwareFlowRoom() : std::numeric_limits<qint64>::max());
-  if (data.isEmpty()) return;
+  const QByteArray data = driver_->Read(InputRoom());
+  if (data.isEmpty()) return 0;
   if (FlowMode() != serial_code::kFlowXonXoff) {
     inQueue_.append(data);
-    return;
+    return data.size();
   }
   const bool wasHeld = heldByXoff_;
   heldByXoff_ = TakeXonXoff(data, static_cast<char>(XonChar()), static_cast<char>(XoffChar()),
                             heldByXoff_, inQueue_);
-  if (wasHeld == heldByXoff_) return;
+  if (wasHeld == heldByXoff_) return data.size();
   qCDebug(lcSerial).nospace() << (heldByXoff_ ? "Xoff: output held with "
                                               : "Xon: output released with ")
                               << QueuedBytes() << " bytes waiting";
   if (!heldByXoff_) Pump();
   UpdatePollTimer();
+  return data.size();
+}
+
+qint64 QtSerialComponent::InputRoom() const {
+  if (FlowMode() == serial_code::kFlowRtsCts) return HardwareFlowRoom();
+  if (driver_->UnreadInputHoldsSender()) {
+    return std::max<qint64>(0, InBufferSize() - inQueue_.size());
+  }
+  return std::numeric_limits<qint64>::max();
 }
 
 void QtSerialComponent::TakeInputSometimes() {

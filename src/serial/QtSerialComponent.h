@@ -23,7 +23,9 @@ namespace quorva {
 // arrives, holds its queue on Xoff, releases it on Xon, and keeps what the driver holds down to a
 // few characters. Xon and Xoff never reach ReadInput then. With RTS/CTS the driver does the flow
 // control; the component then leaves input in the driver once InHighLimit bytes wait unread, so
-// that the driver's RTS holds the machine.
+// that the driver's RTS holds the machine. Over a network connection it takes no more than
+// InBufferSize unread bytes in any flow mode: the driver then stops reading, and TCP's window
+// holds a server that floods.
 //
 // On a real device what the driver holds is paced by the line's time (LinePacer), as neither a
 // UART's FIFO nor a USB adapter's buffer shows in the driver's queue. A pseudo-terminal has no
@@ -72,8 +74,11 @@ class QtSerialComponent : public SerialComponent {
   void ApplyRts();
   void RequireLine() const;
 
-  // Moves what the driver has received into the receive buffer, acting on Xon/Xoff.
-  void TakeInput();
+  // Moves what the driver has received into the receive buffer, acting on Xon/Xoff; how many
+  // bytes it read.
+  qsizetype TakeInput();
+  // How many bytes the driver may be asked for now.
+  qint64 InputRoom() const;
   // Takes new input at most every few tenths of a millisecond: the receive path asks for the
   // count three times per character.
   void TakeInputSometimes();

@@ -86,6 +86,10 @@ class SerialDriver {
   // How far the driver reads ahead of Read (0: no limit). Under RTS/CTS a small read-ahead leaves
   // unread input in the system, whose buffer filling drops RTS and holds the machine.
   virtual void SetReadAhead(qint64 bytes) = 0;
+  // Whether input left unread holds the sender back, as TCP's window does over a network once the
+  // driver stops reading. The component then takes no more while its receive buffer is full,
+  // rather than reading everything to look for an Xoff: what a server floods is held at its end.
+  virtual bool UnreadInputHoldsSender() const { return false; }
 };
 
 }  // namespace quorva

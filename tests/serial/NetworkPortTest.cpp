@@ -36,8 +36,8 @@
 #include "support/DeviceSenders.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
-#include "support/PunchingMachine.h"
 #include "support/PtyReader.h"
+#include "support/PunchingMachine.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
 #include "support/Ser2Net.h"
@@ -73,8 +73,10 @@ std::string AccepterName(const testing::TestParamInfo<Accepter>& info) {
 // Machine 1 on COM1 through ser2net at 115200 8N1 with Xon/Xoff, with the transmit side of the
 // program around it; the component's driver is watched.
 struct NetworkRig {
-  explicit NetworkRig(const QString& url)
-      : watched(new testing_support::WatchedSerialDriver(std::make_unique<PortDriver>())),
+  // driver: the program's own (PortDriver) when none is given.
+  explicit NetworkRig(const QString& url, std::unique_ptr<SerialDriver> driver = nullptr)
+      : watched(new testing_support::WatchedSerialDriver(driver ? std::move(driver)
+                                                                : std::make_unique<PortDriver>())),
         machine(url, std::unique_ptr<SerialDriver>(watched)) {
     machine.Machine()[Field::MCDRATE] = "115200";
     machine.Machine()[Field::MCFLOW] = "1";
@@ -254,7 +256,8 @@ class RepeatedlyHoldingMachine {
         gaveUp_ = true;
         break;
       }
-      if (hold == Hold::kNotYet && holds_ < kHolds && received_.size() - receivedAtXon >= between_) {
+      if (hold == Hold::kNotYet && holds_ < kHolds &&
+          received_.size() - receivedAtXon >= between_) {
         xoffsSeen = driver_.XoffsRead();
         receivedAtXoff = received_.size();
         peer_.Write(QByteArray(1, '\x13'));
@@ -340,7 +343,8 @@ void ExpectAPunchedProgramArrivesExactly(NetworkRig* rig, PtyPeer& peer) {
     program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + " F200\r\n";
   }
   testing_support::MemoryEditorView editor;
-  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor, rig->senders.view);
+  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor,
+                    rig->senders.view);
   // As the main window wires them: the 100 ms input guard leaves a receive's input alone.
   rig->senders.transfer.SetReceiveWatch([&] { return receiver.IsReceiving(); });
   const auto started = std::chrono::steady_clock::now();
@@ -455,9 +459,9 @@ class ScriptedComPortServer {
     listening_ = server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       client_ = server_.nextPendingConnection();
-      client_->write(Bytes({kIac, TelnetSession::kDo, TelnetSession::kBinary, kIac,
-                            TelnetSession::kWill, TelnetSession::kBinary, kIac, TelnetSession::kDo,
-                            TelnetSession::kComPort}));
+      client_->write(
+          Bytes({kIac, TelnetSession::kDo, TelnetSession::kBinary, kIac, TelnetSession::kWill,
+                 TelnetSession::kBinary, kIac, TelnetSession::kDo, TelnetSession::kComPort}));
       QObject::connect(client_, &QTcpSocket::readyRead, [this] { Take(client_->readAll()); });
     });
   }
@@ -484,8 +488,10 @@ class ScriptedComPortServer {
       const auto b = static_cast<uchar>(c);
       switch (state_) {
         case State::kData:
-          if (b == kIac) state_ = State::kIac;
-          else data_ += c;
+          if (b == kIac)
+            state_ = State::kIac;
+          else
+            data_ += c;
           break;
         case State::kIac:
           if (b == kIac) {
@@ -625,6 +631,276 @@ TEST(NetworkPort, AServerThatNeverAnswersGivesUpAfterThreeSeconds) {
   EXPECT_LT(took, 5000);
   for (const int filler : fillers) ::close(filler);
   ::close(listener);
+}
+
+// A server of a few lines that misbehaves: it sends what the test gives it as fast as the
+// connection takes it, again and again when told to, and reads what the client sends or, when told
+// not to, leaves it unread so that TCP's window closes on the client.
+class MisbehavingServer {
+ public:
+  explicit MisbehavingServer(bool reads = true) : reads_(reads) {
+    listening_ = server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      client_ = server_.nextPendingConnection();
+      if (reads_) {
+        QObject::connect(client_, &QTcpSocket::readyRead,
+                         [this] { received_ += client_->readAll(); });
+      } else {
+        client_->setReadBufferSize(1);  // QTcpSocket reads no further: the window closes
+      }
+      QObject::connect(client_, &QTcpSocket::bytesWritten, [this] { Refill(); });
+    });
+  }
+  bool IsListening() const { return listening_; }
+  QString Url(const char* scheme) const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(server_.serverPort());
+  }
+  // Sends piece again and again, each time the connection has taken the last.
+  void Flood(const QByteArray& piece) {
+    data_ = piece;
+    endless_ = true;
+    Refill();
+  }
+  // Sends data once, a piece at a time as the connection takes it.
+  void Send(const QByteArray& data) {
+    data_ = data;
+    endless_ = false;
+    Refill();
+  }
+  // What has left the server's socket for the system.
+  qint64 Sent() const { return client_ == nullptr ? 0 : written_ - client_->bytesToWrite(); }
+  const QByteArray& Received() const { return received_; }
+
+ private:
+  static constexpr qint64 kPiece = 64 * 1024;
+  void Refill() {
+    if (client_ == nullptr || data_.isEmpty()) return;
+    while (client_->bytesToWrite() < kPiece && (endless_ || written_ < data_.size())) {
+      if (endless_) {
+        client_->write(data_);
+        written_ += data_.size();
+      } else {
+        const QByteArray next = data_.mid(written_, kPiece);
+        client_->write(next);
+        written_ += next.size();
+      }
+    }
+  }
+
+  bool reads_;
+  QTcpServer server_;
+  bool listening_ = false;
+  QTcpSocket* client_ = nullptr;  // owned by server_
+  QByteArray data_;
+  bool endless_ = false;
+  qint64 written_ = 0;
+  QByteArray received_;
+};
+
+QByteArray Repeated(std::initializer_list<uchar> bytes, int times) {
+  QByteArray one;
+  for (const uchar b : bytes) one += static_cast<char>(b);
+  return one.repeated(times);
+}
+
+// The peak of this process's resident memory so far, in bytes; 0 where it cannot be read.
+qint64 PeakResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;  // the sanitizer keeps freed memory in quarantine
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
+// A server that asks for an option without end (IAC DO ECHO) and never reads the answers: the
+// answers wait for it only up to the bound, then the connection counts as lost, with the reason
+// named, and the program's memory does not grow with the flood.
+TEST(MisbehavingServer, AnOptionFloodThatIsNeverReadEndsAsALostConnection) {
+  MisbehavingServer server(/*reads=*/false);
+  ASSERT_TRUE(server.IsListening());
+  auto network = std::make_unique<NetworkSerialDriver>();
+  NetworkSerialDriver* driver = network.get();
+  NetworkRig rig(server.Url("rfc2217"), std::move(network));
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+  const qint64 peakBefore = PeakResidentBytes();
+
+  server.Flood(Repeated({TelnetSession::kIac, TelnetSession::kDo, TelnetSession::kEcho}, 20'000));
+  qint64 mostUnsent = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        mostUnsent = std::max(mostUnsent, driver->OutputHeld());
+        return !rig.Port().IsOpen();
+      },
+      60'000))
+      << "still open after " << server.Sent() << " bytes of requests";
+  EXPECT_TRUE(rig.Port().LastError().contains("takes nothing of what is sent to it"))
+      << rig.Port().LastError().toStdString();
+  // The bound, and at most the answers to one piece of input beyond it.
+  EXPECT_LE(mostUnsent, 64 * 1024 + 8 * 1024);
+  if (kMemoryIsMeasurable && peakBefore > 0) {
+    EXPECT_LT(PeakResidentBytes() - peakBefore, 64 * 1024 * 1024)
+        << "after " << server.Sent() << " bytes of requests";
+  }
+}
+
+// Device data that a server floods are read no further than the receive buffer and the driver's
+// bound while nobody reads them: TCP's window holds the server. Nothing read is lost for it: once
+// read, every byte arrives in order.
+class ServerFloods : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ServerFloods, testing::Values("rfc2217", "tcp"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "tcp" ? "RawTcp" : "Rfc2217";
+                         });
+
+TEST_P(ServerFloods, UnreadInputStopsTheReadingAndNothingReadIsLost) {
+  MisbehavingServer server;
+  ASSERT_TRUE(server.IsListening());
+  auto network = std::make_unique<NetworkSerialDriver>();
+  NetworkSerialDriver* driver = network.get();
+  NetworkRig rig(server.Url(GetParam()), std::move(network));
+  rig.timer2->SetEnabled(false);  // as while a receive runs: nothing is discarded
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+
+  // Digits and line ends: no Xon, Xoff or IAC among them.
+  QByteArray program;
+  for (int n = 0; program.size() < 2'000'000; n += 10)
+    program += "N" + QByteArray::number(n) + "\r\n";
+  server.Send(program);
+  const auto withinBounds = [&] {
+    return rig.Port().InCount() <= ReceiveLimits::kBufferSize &&
+           driver->InputHeld() <= 2 * ReceiveLimits::kBufferSize;
+  };
+  // Not read: the component's buffer fills, then the driver's, then TCP's window holds the rest.
+  bool bounded = true;
+  ASSERT_TRUE(WaitUntil([&] {
+    bounded = bounded && withinBounds();
+    return rig.Port().InCount() == ReceiveLimits::kBufferSize &&
+           driver->InputHeld() >= ReceiveLimits::kBufferSize;
+  })) << "in count "
+      << rig.Port().InCount() << ", driver " << driver->InputHeld();
+  EXPECT_TRUE(bounded);
+  EXPECT_LT(server.Sent(), program.size()) << "the server was not held back";
+
+  QByteArray received;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        bounded = bounded && withinBounds();
+        QByteArray piece;
+        rig.Port().ReadInput(piece);
+        received += piece;
+        return received.size() >= program.size();
+      },
+      60'000))
+      << received.size() << " of " << program.size();
+  EXPECT_TRUE(bounded);
+  EXPECT_TRUE(received == program) << "the flood arrived changed";
+}
+
+// A machine that is only selected while its server floods: the input guard throws the flood
+// away, and what the program holds of it stays within the bounds all the while.
+TEST_P(ServerFloods, WhileTheMachineIsOnlySelectedTheHeldInputStaysBounded) {
+  MisbehavingServer server;
+  ASSERT_TRUE(server.IsListening());
+  auto network = std::make_unique<NetworkSerialDriver>();
+  NetworkSerialDriver* driver = network.get();
+  NetworkRig rig(server.Url(GetParam()), std::move(network));
+  int guards = 0;
+  const std::unique_ptr<Ticker> guard = rig.machine.clock.CreateTicker(100, [&] {
+    rig.senders.transfer.GuardInput();
+    ++guards;
+  });
+  guard->SetEnabled(true);
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+
+  server.Flood(QByteArray(64 * 1024, 'A'));
+  qint64 mostInCount = 0;
+  qint64 mostHeld = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        mostInCount = std::max<qint64>(mostInCount, rig.Port().InCount());
+        mostHeld = std::max(mostHeld, driver->InputHeld());
+        return guards >= 20 && server.Sent() > 4 * ReceiveLimits::kBufferSize;
+      },
+      60'000))
+      << guards << " guards, " << server.Sent() << " bytes sent";
+  EXPECT_LE(mostInCount, ReceiveLimits::kBufferSize);
+  EXPECT_LE(mostHeld, 2 * ReceiveLimits::kBufferSize);
+  EXPECT_TRUE(rig.Port().IsOpen());
+}
+
+// The option verbs (IAC WILL/WONT/DO/DONT and an option) a client sent, subnegotiations and data
+// left out.
+std::vector<std::pair<uchar, uchar>> OptionVerbs(const QByteArray& bytes) {
+  std::vector<std::pair<uchar, uchar>> verbs;
+  bool inSub = false;
+  for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+    if (static_cast<uchar>(bytes[i]) != TelnetSession::kIac) continue;
+    const auto command = static_cast<uchar>(bytes[i + 1]);
+    if (command == TelnetSession::kSb) inSub = true;
+    if (command == TelnetSession::kSe) inSub = false;
+    if (!inSub && command >= TelnetSession::kWill && command <= TelnetSession::kDont &&
+        i + 2 < bytes.size()) {
+      verbs.emplace_back(command, static_cast<uchar>(bytes[i + 2]));
+    }
+    ++i;  // an IAC pair, or the command
+  }
+  return verbs;
+}
+
+// A server that turns an option on and off without end, and asks again for what already holds, is
+// answered for each change of state and never for a request that changes nothing; the device's
+// data after the flood arrives.
+TEST(MisbehavingServer, AServerTogglingOptionsIsAnsweredOnlyForChanges) {
+  MisbehavingServer server;
+  ASSERT_TRUE(server.IsListening());
+  NetworkRig rig(server.Url("rfc2217"));
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+
+  constexpr uchar kIac = TelnetSession::kIac;
+  constexpr uchar kSga = TelnetSession::kSuppressGoAhead;
+  constexpr int kRounds = 50'000;
+  // Each round turns suppress-go-ahead on and off (two changes) with every request twice, asks for
+  // binary mode, which the client offered as it opened, and says echo is off, which it is.
+  const QByteArray round =
+      Repeated({kIac, TelnetSession::kWill, kSga, kIac, TelnetSession::kWill, kSga, kIac,
+                TelnetSession::kDo, TelnetSession::kBinary, kIac, TelnetSession::kWont, kSga, kIac,
+                TelnetSession::kWont, kSga, kIac, TelnetSession::kWont, TelnetSession::kEcho},
+               1);
+  const QByteArray flood = round.repeated(kRounds) + "%\r\n";
+  server.Send(flood);
+  EXPECT_TRUE(WaitUntil([&] { return rig.Port().InCount() >= 3; }, 60'000));
+  QByteArray data;
+  rig.Port().ReadInput(data);
+  EXPECT_EQ(data, "%\r\n");
+
+  const std::vector<std::pair<uchar, uchar>> expected = {{TelnetSession::kDo, kSga},
+                                                         {TelnetSession::kDont, kSga}};
+  // The client's own offers as it opened come first.
+  std::vector<std::pair<uchar, uchar>> answers;
+  EXPECT_TRUE(WaitUntil([&] {
+    answers = OptionVerbs(server.Received());
+    return answers.size() >= 3 + expected.size() * kRounds;
+  }));
+  ASSERT_EQ(answers.size(), 3 + expected.size() * kRounds);
+  for (int n = 0; n < kRounds; ++n) {
+    ASSERT_EQ(answers[3 + 2 * n], expected[0]) << "round " << n;
+    ASSERT_EQ(answers[3 + 2 * n + 1], expected[1]) << "round " << n;
+  }
 }
 
 }  // namespace

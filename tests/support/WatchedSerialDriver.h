@@ -50,6 +50,7 @@ class WatchedSerialDriver : public SerialDriver {
   QByteArray Read(qint64 max) override;
   void FlushInput() override { driver_.FlushInput(); }
   void SetReadAhead(qint64 bytes) override { driver_.SetReadAhead(bytes); }
+  bool UnreadInputHoldsSender() const override { return driver_.UnreadInputHoldsSender(); }
 
  private:
   std::unique_ptr<SerialDriver> owned_;
