@@ -155,6 +155,8 @@ void MachinePanel::CommitRename() {
   }
   machine[Field::MCNAME] = text;
   view_.SetIconName(current, text);
+  // The left panel shows the selected machine: its new name at once.
+  view_.ShowName(text);
   s_.settings.SaveMachines(0);
 }
 

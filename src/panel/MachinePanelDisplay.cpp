@@ -47,6 +47,10 @@ void MachinePanelDisplay::ShowDetails(const QString& name, const QString& descri
   upper_.ShowDetails(name, description);
 }
 
+void MachinePanelDisplay::ShowName(const QString& name) {
+  upper_.ShowName(name);
+}
+
 void MachinePanelDisplay::SetCoverShown(bool shown) {
   upper_.Cover()->setVisible(shown);
 }

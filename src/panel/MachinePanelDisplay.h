@@ -27,6 +27,7 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
   void AddToQueue(int machine, const QString& path, const QString& fileName) override;
   void MoveTransmitControlsDown(int deleted) override;
   void ShowDetails(const QString& name, const QString& description) override;
+  void ShowName(const QString& name) override;
   void SetCoverShown(bool shown) override;
   void ShowRenameBox(int machine, const QString& text) override;
   void HideRenameBox() override;

@@ -27,6 +27,8 @@ class MachinePanelView {
 
   // The name and description of the selected machine, in black.
   virtual void ShowDetails(const QString& name, const QString& description) = 0;
+  // A new name for the selected machine; its description, and any port failure shown, stay.
+  virtual void ShowName(const QString& name) = 0;
   // The cover over the details while no machine is selected.
   virtual void SetCoverShown(bool shown) = 0;
 

@@ -107,6 +107,10 @@ void UpperPanel::ShowDetails(const QString& name, const QString& description) {
   SetDescription(description, Qt::black, QString());
 }
 
+void UpperPanel::ShowName(const QString& name) {
+  name_->setText(name);
+}
+
 void UpperPanel::SetDescription(const QString& text, const QColor& color, const QString& details) {
   QPalette palette = description_->palette();
   palette.setColor(QPalette::Text, color);

@@ -26,6 +26,7 @@ class UpperPanel : public QFrame, public PortFailureView {
   QScrollBar* IconScroll() const { return scroll_; }
 
   void ShowDetails(const QString& name, const QString& description);
+  void ShowName(const QString& name);
 
   void SetBadPortMarker(int machine, bool visible) override;
   void ShowPortAttention(const QString& text, const QString& details) override;

@@ -27,7 +27,8 @@ std::optional<double> TransferMeter::CharactersPerSecond() const {
   const Reading& last = readings_.back();
   const double span = last.seconds - first.seconds;
   if (span < kFirstRateAfter) return std::nullopt;
-  return static_cast<double>(last.onLine - first.onLine) / span;
+  const double measured = static_cast<double>(last.onLine - first.onLine) / span;
+  return characterTime_ > 0 ? std::min(measured, 1.0 / characterTime_) : measured;
 }
 
 std::optional<double> TransferMeter::SecondsLeft() const {

@@ -22,6 +22,10 @@ class TransferMeter {
 
   // A new transfer begins at this time of day.
   void Start(double timeOfDay);
+  // The time one character takes on the machine's line, at its rate and framing; 0 for unknown.
+  // Nothing goes faster than the line: a pseudo-terminal's or a network socket's buffers take the
+  // first seconds of a transfer at once, and their rate is not the line's.
+  void SetCharacterTime(double seconds) { characterTime_ = seconds; }
   // The bytes the whole transfer puts on the line, as far as the sender can tell; 0 for unknown.
   void SetTotal(qint64 bytes) { total_ = bytes; }
   qint64 Total() const { return total_; }
@@ -38,9 +42,11 @@ class TransferMeter {
 
   // A reading at this time of day, with so many bytes still queued in the port.
   void Sample(double timeOfDay, qint64 queued);
-  // Characters per second over the last readings; nothing until there is a measure.
+  // Characters per second over the last readings, never more than the line carries; nothing
+  // until there is a measure.
   std::optional<double> CharactersPerSecond() const;
-  // Seconds until the last byte is on the line, at the measured rate.
+  // Seconds until the last byte is on the line, at the measured rate: never less than the line
+  // time of what is left.
   std::optional<double> SecondsLeft() const;
 
  private:
@@ -51,6 +57,7 @@ class TransferMeter {
 
   SteadySeconds steady_{0};
   std::deque<Reading> readings_;
+  double characterTime_ = 0;
   qint64 total_ = 0;
   qint64 handed_ = 0;
   qint64 discarded_ = 0;

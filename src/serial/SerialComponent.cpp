@@ -1,5 +1,7 @@
 #include "serial/SerialComponent.h"
 
+#include "serial/SerialDriver.h"
+
 namespace quorva {
 
 namespace {
@@ -63,6 +65,16 @@ void SerialComponent::SetRtsLine(bool raised) {
 
 void SerialComponent::RequireOpen() const {
   if (!IsOpen()) throw SerialError("Operation valid only when the port is open");
+}
+
+double CharacterSeconds(const SerialComponent& port) {
+  const int bitsPerSecond = BitsPerSecond(port.RateCode());
+  if (bitsPerSecond <= 0) return 0;
+  const LineSettings framing{.bitsPerSecond = bitsPerSecond,
+                             .dataBits = port.DataBitsCode() == serial_code::kDataBits7 ? 7 : 8,
+                             .parityCode = port.ParityCode(),
+                             .stopBits = port.StopBitsCode() == serial_code::kStopBits2 ? 2 : 1};
+  return static_cast<double>(FrameBits(framing)) / bitsPerSecond;
 }
 
 }  // namespace quorva

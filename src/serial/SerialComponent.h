@@ -33,7 +33,6 @@ inline constexpr int kXon = 17;
 inline constexpr int kXoff = 19;
 }  // namespace serial_code
 
-
 // The serial communications component the program drives: one instance for the selected machine,
 // six more for the port scan. Settings may be changed while the port is open and take effect at
 // once. Operations that need an open port raise SerialError on a closed one; so does a setting the
@@ -111,5 +110,9 @@ class SerialComponent {
   bool dtr_ = false;
   bool rts_ = false;
 };
+
+// The time one character takes on the port's line at its rate and framing (start bit, data bits,
+// parity bit, stop bits), in seconds; 0 when the rate is unknown.
+double CharacterSeconds(const SerialComponent& port);
 
 }  // namespace quorva

@@ -102,6 +102,7 @@ void TransferControl::BeginTransfer(TransferEntry entry) {
   running_ = std::move(entry);
   endedByStop_ = false;
   meter_.Start(Now());
+  meter_.SetCharacterTime(CharacterSeconds(port_));
   if (watch_) watch_(true);
 }
 

@@ -185,6 +185,7 @@ TEST_F(MachineIconsTest, RenameTakesOnlyNameKeysAndSavesOnEnter) {
   EXPECT_FALSE(box->isVisible());
   EXPECT_EQ(Machines().Machine(1)[Field::MCNAME], "MILL 2");
   EXPECT_EQ(Icons()->NameLabel(1)->text(), "MILL 2");
+  EXPECT_EQ(window->Upper()->NameBox()->text(), "MILL 2") << "the left panel shows the new name";
   EXPECT_TRUE(ReadIni().startsWith("[MC1]\r\nMCNAME=MILL 2\r\n"));
 }
 

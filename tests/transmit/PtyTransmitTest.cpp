@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "record/TransferMeter.h"
 #include "support/DeviceSenders.h"
 #include "support/MachineOnDevice.h"
 #include "support/PtyPeer.h"
@@ -130,6 +131,75 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   EXPECT_LT(machine.HandedBeforeXoffArrived(), expected.size())
       << "the Xoff came while the program was still being sent";
   EXPECT_LE(machine.ArrivedBeyondThat(), kPieceAfterXoff) << "the sender held";
+}
+
+// A pseudo-terminal takes the first kilobytes of a program at once, far faster than the machine's
+// line: the time left shown never drops below the line time of what is left at the machine's
+// rate and framing, while the machine reads nothing and once it reads faster than any line.
+TEST(PtyTransmit, TheTimeLeftIsNeverBelowTheLineTimeOfWhatIsLeft) {
+  PtyPeer peer;
+  ASSERT_TRUE(peer.IsOpen());
+  testing_support::MachineOnDevice rig(peer.DeviceName());
+  rig.Machine()[Field::MCBLKTIC] = "Fast";
+  rig.Machine()[Field::MCDRATE] = "9600";
+  ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
+  testing_support::DeviceSenders senders(rig);
+  QString program;
+  for (int n = 1; n <= 8000; ++n)
+    program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
+  senders.view.buffers[1].text = program;
+  const double characterSeconds = CharacterSeconds(rig.port);
+  ASSERT_GT(characterSeconds, 0);
+
+  // The machine reads nothing until the title has shown a time left a few times, then everything.
+  std::atomic<bool> reading{false};
+  std::atomic<bool> done{false};
+  QByteArray received;
+  std::thread machine([&] {
+    while (!done) {
+      pollfd ready{peer.MasterHandle(), POLLIN, 0};
+      if (!reading || ::poll(&ready, 1, 20) <= 0) {
+        if (!reading) std::this_thread::sleep_for(5ms);
+        continue;
+      }
+      received += peer.ReadAvailable();
+    }
+    received += peer.ReadAvailable();
+  });
+
+  int timesShown = 0;
+  int ticks = 0;
+  double worst = 1e9;  // the least of time shown over line time left
+  // Reads the meter as the window's title does, every tenth of a second.
+  auto watch = rig.clock.CreateTicker(100, [&] {
+    // A machine that never saw a time left reads anyway, so that the send ends.
+    if (++ticks > 300) reading = true;
+    senders.transfer.SampleMeter();
+    const TransferMeter& meter = senders.transfer.Meter();
+    const std::optional<double> left = meter.SecondsLeft();
+    if (!left) return;
+    qint64 queued = 0;
+    try {
+      queued = rig.port.OutCount();
+    } catch (const SerialError&) {
+      return;
+    }
+    const qint64 bytesLeft = meter.Total() - meter.BytesOnLine(queued);
+    if (bytesLeft <= 0) return;
+    worst = std::min(worst, *left / (static_cast<double>(bytesLeft) * characterSeconds));
+    if (++timesShown >= 5) reading = true;
+  });
+  watch->SetEnabled(true);
+  senders.transfer.BeginTransfer({});  // as the Send command begins every transfer
+  senders.blocks.SendBuffer();
+  senders.transfer.EndTransfer(TransferResult::kCompleted);
+  watch->SetEnabled(false);
+  done = true;
+  machine.join();
+
+  EXPECT_GE(timesShown, 5) << "no time left was shown";
+  EXPECT_GE(worst, 0.999) << "a time left below the line time of what was left";
+  EXPECT_EQ(received.size(), 50 + program.size() + 2 + 50);
 }
 
 }  // namespace
