@@ -2,7 +2,13 @@
 
 #include "common/Dialogs.h"
 
+class QMessageBox;
+
 namespace quorva {
+
+// Makes a message box wide enough for its longest word (a device path, a network target), up to
+// a limit the screen sets, so that its label never breaks one in the middle.
+void KeepWordsWhole(QMessageBox& box);
 
 // The dialogs the operator sees: Qt's message box, input box and standard file dialogs, each
 // over the window that is active at the moment.

@@ -10,8 +10,8 @@
 #include "common/LayoutUnits.h"
 #include "config/SetupDialog.h"
 #include "serial/PortDiagnosis.h"
-#include "shell/CloseRequestFilter.h"
 #include "serial/ReceiveLimits.h"
+#include "shell/CloseRequestFilter.h"
 
 namespace quorva {
 
@@ -68,8 +68,8 @@ MainWindow::MainWindow(Services services)
       this, s_.serialPort, s_.scanPorts, machines_, *port_, *receiveSide_, *transmitSide_,
       ScanSide::Services{s_.dialogs, [this] { store_->SaveMachines(0); },
                          [this] { panel_->ShowSelectedMachine(); }});
-  recordSide_ = std::make_unique<RecordSide>(this, *transmitSide_, *receiveSide_, s_.dialogs,
-                                             s_.dataFolder);
+  recordSide_ =
+      std::make_unique<RecordSide>(this, *transmitSide_, *receiveSide_, s_.dialogs, s_.dataFolder);
   opener_ = std::make_unique<ProgramOpener>(
       ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), *transmitSide_,
                               [this] { return store_->SaveMachines(0); }});
@@ -137,9 +137,10 @@ void MainWindow::ConnectCommands() {
           });
   menu_->CloseOnBackgroundClick(icons);
   connect(menu_, &MachineMenu::itemChosen, this, [this](const QString& caption) {
-    // The command runs first (its questions and dialogs included), then the menu closes.
-    menuCommands_->Run(caption);
+    // A chosen item closes the menu before its command runs: a question or a dialog of the
+    // command would otherwise show over a menu that is still drawn, as if it were still open.
     menu_->Close();
+    menuCommands_->Run(caption);
   });
 
   connect(toolbar_, &Toolbar::exitRequested, this,
@@ -237,13 +238,12 @@ void MainWindow::ApplyFontSize(int points) {
 }
 
 void MainWindow::RunSetup(bool adding) {
-  SetupDialog dialog(SetupDialog::Services{machines_, *store_, s_.dialogs, s_.programFolder,
-                                           [this] { panel_->BuildMachineIcons(); },
-                                           [this] { panel_->ShowSelectedMachine(); },
-                                           [](int portIndex) {
-                                             return DescribePortStatus(DiagnosePort(portIndex));
-                                           }},
-                     adding, this);
+  SetupDialog dialog(
+      SetupDialog::Services{
+          machines_, *store_, s_.dialogs, s_.programFolder, [this] { panel_->BuildMachineIcons(); },
+          [this] { panel_->ShowSelectedMachine(); },
+          [](int portIndex) { return DescribePortStatus(DiagnosePort(portIndex)); }},
+      adding, this);
   if (adding) {
     // A new machine gets the defaults without the operator seeing the dialog.
     dialog.Save();

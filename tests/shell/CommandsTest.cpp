@@ -64,9 +64,15 @@ TEST_F(CommandsTest, TheMenuOpensBesideThePointerAndLeftOfItInTheLastColumn) {
 TEST_F(CommandsTest, EachItemActsOnTheCurrentMachine) {
   StartWith({"A", "B"});
   RightClick(2, 100);
+  bool menuDrawnUnderQuestion = true;
+  dialogs.onMessage = [&](const ScriptedDialogs::Shown&) {
+    menuDrawnUnderQuestion = Menu()->isVisible();
+  };
   Choose("Clear");
+  dialogs.onMessage = nullptr;
   EXPECT_TRUE(Shown("message", "Clear Buffers/Queues?"));
-  EXPECT_FALSE(Menu()->IsOpen()) << "closed after the command";
+  EXPECT_FALSE(menuDrawnUnderQuestion) << "the menu closes before its command asks";
+  EXPECT_FALSE(Menu()->IsOpen());
 
   RightClick(2, 100);
   Choose("Rename");

@@ -17,6 +17,7 @@ std::optional<QString> Next(std::deque<QString>& script) {
 Answer ScriptedDialogs::ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                                     MessageButtons buttons) {
   shown.push_back({QStringLiteral("message"), title, text, icon, buttons});
+  if (onMessage) onMessage(shown.back());
   if (answers.empty()) return buttons == MessageButtons::Ok ? Answer::Ok : Answer::No;
   const Answer answer = answers.front();
   answers.pop_front();

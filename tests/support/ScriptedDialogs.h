@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ class ScriptedDialogs : public Dialogs {
   std::deque<QString> texts;
   std::deque<QString> files;
   std::vector<Shown> shown;
+  // Runs as each message box comes up, while it would be on the screen.
+  std::function<void(const Shown&)> onMessage;
 
   Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                      MessageButtons buttons) override;
