@@ -36,6 +36,12 @@ std::optional<long long> WholeNumber(const QString& text) {
 
 }  // namespace
 
+std::optional<QByteArray> BlockEndOf(const QString& blockEnd) {
+  const auto end = kBlockEnds.find(blockEnd);
+  if (end == kBlockEnds.end()) return std::nullopt;
+  return end->second;
+}
+
 PortControl::PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view)
     : port_(port), machines_(machines), view_(view) {}
 
@@ -51,11 +57,11 @@ void PortControl::ConfigurePort() {
     if (port_.IsOpen()) {
       port_.SetRtsLine(true);
       port_.SetDtrLine(true);
-      qCInfo(lcSerial).noquote()
-          << "configured machine" << machines_.CurrentMachine() << "on COM" << port_.PortIndex() + 1
-          << BitsPerSecond(port_.RateCode()) << "bit/s, data bits code" << port_.DataBitsCode()
-          << "parity code" << port_.ParityCode() << "stop bits code" << port_.StopBitsCode()
-          << "flow" << port_.FlowMode();
+      qCInfo(lcSerial).noquote() << "configured machine" << machines_.CurrentMachine() << "on COM"
+                                 << port_.PortIndex() + 1 << BitsPerSecond(port_.RateCode())
+                                 << "bit/s, data bits code" << port_.DataBitsCode() << "parity code"
+                                 << port_.ParityCode() << "stop bits code" << port_.StopBitsCode()
+                                 << "flow" << port_.FlowMode();
       return;
     }
     ShowPortFailure(port_.LastError());
@@ -116,12 +122,12 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
   port_.SetDataBitsCode(*dataBits == 7 ? serial_code::kDataBits7 : serial_code::kDataBits8);
 
   // Without a block end the whole program would go out as one line.
-  const auto end = kBlockEnds.find(machine[Field::MCEOB]);
-  if (end == kBlockEnds.end()) {
+  const std::optional<QByteArray> end = BlockEndOf(machine[Field::MCEOB]);
+  if (!end) {
     ShowFailure(QStringLiteral("Unknown block end \"%1\"").arg(machine[Field::MCEOB]));
     return false;
   }
-  txBlockEnd_ = end->second;
+  txBlockEnd_ = *end;
   return true;
 }
 

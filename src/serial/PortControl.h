@@ -2,12 +2,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 #include "config/MachineTable.h"
 #include "serial/PortFailureView.h"
 #include "serial/SerialComponent.h"
 
 namespace quorva {
+
+// The characters that end every block for a machine's MCEOB ("CRLF", "LF", "CR", "CRLFLF");
+// nothing for a text that names none.
+std::optional<QByteArray> BlockEndOf(const QString& blockEnd);
 
 // Turns the selected machine's settings into port settings and controls the line towards a CNC
 // that is sending to us.

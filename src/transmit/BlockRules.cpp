@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/TextNumbers.h"
 #include "transmit/ProgramText.h"
 
 namespace quorva {
@@ -16,6 +17,17 @@ bool IsLineEnd(QChar c) {
 }
 
 }  // namespace
+
+int BlockDelayMs(const QString& blockDelay) {
+  if (blockDelay == u"Fast") return -1;
+  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * kBlockDelayMsPerStep);
+  return ms < 0 ? -1 : static_cast<int>(std::min<long long>(ms, kLongestBlockDelayMs));
+}
+
+int PadDelayMs(const QString& blockDelay) {
+  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * kPadDelayMsPerStep);
+  return static_cast<int>(std::clamp<long long>(ms, 0, kLongestPadDelayMs));
+}
 
 Block FindBlock(const QString& text, qsizetype from) {
   const qsizetype length = text.size();

@@ -17,6 +17,18 @@ inline constexpr int kPullmaxTrailerLineFeeds = 4;
 // The block delay and the pad delay per step of the machine's block delay setting ("0" to "9").
 inline constexpr int kBlockDelayMsPerStep = 20;
 inline constexpr int kPadDelayMsPerStep = 10;
+// What the setup dialog's slowest block delay, "9", gives. Both delays hold the window without
+// yielding, so Stop cannot cut them short: a hand-edited MCBLKTIC must not stretch them further.
+inline constexpr int kLongestBlockDelayMs = 180;
+inline constexpr int kLongestPadDelayMs = 90;
+// NULs before and after the program in every NC mode but OKUMA.
+inline constexpr int kStandardNuls = 50;
+
+// The block delay of a MCBLKTIC text in milliseconds, at most kLongestBlockDelayMs; -1 for none
+// ("Fast", or a negative number).
+int BlockDelayMs(const QString& blockDelay);
+// The pause before the leader's and trailer's NULs in milliseconds, 0 to kLongestPadDelayMs.
+int PadDelayMs(const QString& blockDelay);
 
 // One block of the program text: from start, length characters (its line ends included), and
 // where the loop goes on from. The block runs to the last CR or LF of the run of line ends after
@@ -42,7 +54,6 @@ QByteArray OkumaBlock(QByteArray bytes);
 
 // The bytes the block loop puts on the line for the whole text: every block as the loop cuts it
 // and makes it (OKUMA's filter too), block ends and block space included. For the time left.
-qint64 BlockLoopBytes(const QString& text, const QByteArray& blockEnd, bool blockSpace,
-                      bool okuma);
+qint64 BlockLoopBytes(const QString& text, const QByteArray& blockEnd, bool blockSpace, bool okuma);
 
 }  // namespace quorva

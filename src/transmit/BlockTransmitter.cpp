@@ -5,20 +5,11 @@
 #include "common/Clock.h"
 #include "common/TextNumbers.h"
 #include "transmit/BlockRules.h"
+#include "transmit/ProgramStream.h"
 #include "transmit/ProgramText.h"
 #include "transmit/TransferStopped.h"
 
 namespace quorva {
-
-namespace {
-
-constexpr int kStandardNuls = 50;
-constexpr char kDc2 = 18;
-constexpr char kDc4 = 20;
-constexpr int kOkumaLeaderBytes = kOkumaPaddingNuls + 2;
-constexpr int kOkumaTrailerBytes = 2 * kOkumaPaddingNuls + 1;
-
-}  // namespace
 
 BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& machines,
                                    const PortControl& control, TransmitView& view,
@@ -29,19 +20,6 @@ BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& ma
       view_(view),
       transfer_(transfer),
       disk_(disk) {}
-
-// Both delays hold the window without yielding, so Stop cannot cut them short: a hand-edited
-// MCBLKTIC must not stretch them beyond what "9", the slowest setting offered, gives.
-int BlockTransmitter::BlockDelayMs(const QString& blockDelay) {
-  if (blockDelay == u"Fast") return -1;
-  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * kBlockDelayMsPerStep);
-  return ms < 0 ? -1 : static_cast<int>(std::min<long long>(ms, kLongestBlockDelayMs));
-}
-
-int BlockTransmitter::PadDelayMs(const QString& blockDelay) {
-  const long long ms = RoundHalfEven(LeadingNumber(blockDelay) * kPadDelayMsPerStep);
-  return static_cast<int>(std::clamp<long long>(ms, 0, kLongestPadDelayMs));
-}
 
 void BlockTransmitter::StopCheck() const {
   if (transfer_.TxStopRequested()) throw TransferStopped{};
@@ -54,41 +32,6 @@ void BlockTransmitter::Drain() const {
   }
 }
 
-void BlockTransmitter::SendNuls(int count) const {
-  for (int n = 0; n < count; ++n) {
-    port_.SendByte(0);
-    transfer_.Meter().Sent(1);
-    StopCheck();
-    Yield();
-  }
-}
-
-void BlockTransmitter::StandardLeaderOrTrailer() const {
-  Drain();
-  WaitMs(PadDelayMs(blockDelayText_), false);
-  SendNuls(kStandardNuls);
-}
-
-void BlockTransmitter::OkumaLeader() const {
-  SendNuls(kOkumaPaddingNuls);
-  port_.SendByte(kDc2);
-  port_.SendByte(0);
-  transfer_.Meter().Sent(2);
-}
-
-void BlockTransmitter::OkumaTrailer() const {
-  SendNuls(kOkumaPaddingNuls);
-  port_.SendByte(kDc4);
-  transfer_.Meter().Sent(1);
-  SendNuls(kOkumaPaddingNuls);
-}
-
-void BlockTransmitter::PullmaxTrailer() const {
-  Drain();
-  for (int n = 0; n < kPullmaxTrailerLineFeeds; ++n) port_.SendByte('\n');
-  transfer_.Meter().Sent(kPullmaxTrailerLineFeeds);
-}
-
 void BlockTransmitter::SendBuffer() {
   const int machine = machines_.CurrentMachine();
   const MachineRecord& record = machines_.Machine(machine);
@@ -97,46 +40,25 @@ void BlockTransmitter::SendBuffer() {
   view_.SetPreparingBar(1, 200);
   view_.PreparingPanel().Show();
   Yield();
-  mode_ = record[Field::MCMODE];
-  blockDelayText_ = record[Field::MCBLKTIC];
-  blockDelay_ = BlockDelayMs(blockDelayText_);
-  blockSpace_ = record[Field::MCBLKNUL] == u"ON";
-  okuma_ = mode_ == u"OKUMA";
-  const QString text = view_.Buffer(machine).Text();
+  TextControl& buffer = view_.Buffer(machine);
+  ProgramStream stream(buffer.Text(), record);
   view_.SetPreparingBar(500, 700);
   Yield();
   view_.PreparingPanel().Hide();
-  if (text.isEmpty()) return;
+  if (stream.TextLength() == 0) return;
 
   view_.ProgressBar().Show();
   view_.Percent().Show();
-  const qint64 frameBytes = (okuma_ ? kOkumaLeaderBytes + kOkumaTrailerBytes : kStandardNuls) +
-                            (mode_ == u"PULLMAX" ? kPullmaxTrailerLineFeeds
-                             : okuma_            ? 0
-                                                 : kStandardNuls);
-  // A spooled file's body is counted by the spooler as it reads the file.
-  const qint64 bodyBytes =
-      IsSpoolBuffer(text) ? 0
-                          : BlockLoopBytes(text, control_.TxBlockEnd(), blockSpace_, okuma_);
-  transfer_.Meter().SetTotal(frameBytes + bodyBytes);
+  transfer_.Meter().SetTotal(stream.TotalBytes());
+  bool bodyStarted = false;
   try {
-    if (okuma_) {
-      OkumaLeader();
-    } else {
-      StandardLeaderOrTrailer();
-    }
-    view_.ProgressBar().SetMaximum(static_cast<int>(text.size()));
-    if (IsSpoolBuffer(text)) {
-      disk_.SpoolFile();
-    } else {
-      BlockLoop();
-    }
-    if (mode_ == u"PULLMAX") {
-      PullmaxTrailer();
-    } else if (okuma_) {
-      OkumaTrailer();
-    } else {
-      StandardLeaderOrTrailer();
+    while (const std::optional<SendStep> step = stream.Next()) {
+      if (!bodyStarted &&
+          (step->kind == SendStep::Kind::kBlockDue || step->kind == SendStep::Kind::kSpooledBody)) {
+        bodyStarted = true;
+        SetProgressLength(stream.TextLength());
+      }
+      Take(*step, stream, buffer);
     }
   } catch (const TransferStopped&) {
     // No trailer after a stop.
@@ -144,52 +66,63 @@ void BlockTransmitter::SendBuffer() {
   transfer_.FinishTransfer();
 }
 
-void BlockTransmitter::BlockLoop() {
-  const int machine = machines_.CurrentMachine();
-  TextControl& buffer = view_.Buffer(machine);
-  QString text = buffer.Text();
-  qsizetype length = text.size();
-  const qsizetype endPosition = length;
-  double percentBase = view_.ProgressBar().Maximum() / 100.0;
+void BlockTransmitter::SetProgressLength(qsizetype length) {
+  view_.ProgressBar().SetMaximum(static_cast<int>(length));
+  percentBase_ = view_.ProgressBar().Maximum() / 100.0;
+}
 
-  for (qsizetype i = 0; i <= endPosition; ++i) {
-    bool paused = false;
-    while (view_.Pause().IsDown()) {
-      TheClock().Idle();
+void BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, TextControl& buffer) {
+  switch (step.kind) {
+    case SendStep::Kind::kBlockDue: {
+      bool paused = false;
+      while (view_.Pause().IsDown()) {
+        TheClock().Idle();
+        StopCheck();
+        paused = true;
+      }
+      if (paused) {
+        // The operator may have edited the program meanwhile; the send still ends where it would.
+        stream.ReplaceText(buffer.Text());
+        SetProgressLength(stream.TextLength());
+      }
       StopCheck();
-      paused = true;
+      break;
     }
-    if (paused) {
-      // The operator may have edited the program meanwhile; the loop still ends where it would.
-      text = buffer.Text();
-      length = text.size();
-      view_.ProgressBar().SetMaximum(static_cast<int>(length));
-      percentBase = view_.ProgressBar().Maximum() / 100.0;
-    }
-    StopCheck();
+    case SendStep::Kind::kDrainBlock:
+      buffer.Select(step.blockStart, step.blockLength);
+      if (transfer_.DrainOutput(0, Now())) throw TransferStopped{};
+      view_.WaitingPanel().Hide();
+      break;
+    case SendStep::Kind::kDrain:
+      Drain();
+      break;
+    case SendStep::Kind::kWait:
+      WaitMs(step.ms, false);
+      break;
+    case SendStep::Kind::kWrite:
+      Write(step);
+      break;
+    case SendStep::Kind::kSpooledBody:
+      disk_.SpoolFile();
+      break;
+  }
+}
 
-    const Block block = FindBlock(text, i);
-    if (!block.isLast) i = block.last;
-    buffer.Select(block.start, block.length);
-    QByteArray bytes =
-        BlockBytes(text.mid(block.start, block.length), control_.TxBlockEnd(), blockSpace_);
-
-    if (transfer_.DrainOutput(0, Now())) throw TransferStopped{};
-    view_.WaitingPanel().Hide();
-    if (blockDelay_ >= 0) WaitMs(blockDelay_, false);
-    if (okuma_) bytes = OkumaBlock(std::move(bytes));
-    for (const char b : bytes) port_.SendByte(static_cast<unsigned char>(b));
-    transfer_.Meter().Sent(bytes.size());
-    if (block.length > 0) transfer_.Meter().LineSent();
-
-    view_.ProgressBar().SetValue(static_cast<int>(i));
+void BlockTransmitter::Write(const SendStep& step) {
+  for (const char b : step.bytes) port_.SendByte(static_cast<unsigned char>(b));
+  transfer_.Meter().Sent(step.bytes.size());
+  if (step.block) {
+    if (step.programLine) transfer_.Meter().LineSent();
+    view_.ProgressBar().SetValue(static_cast<int>(step.position));
     // A buffer emptied during a pause leaves no base to count from.
     const long long percent =
-        percentBase > 0 ? RoundHalfEven(static_cast<double>(i) / percentBase) : 0;
+        percentBase_ > 0 ? RoundHalfEven(static_cast<double>(step.position) / percentBase_) : 0;
     view_.Percent().SetText(QString::number(percent) + u'%');
-    if (block.isLast) break;
-    Yield();
+  } else if (step.yieldAfter) {
+    // A stop ends a leader or trailer after the NUL it comes at.
+    StopCheck();
   }
+  if (step.yieldAfter) Yield();
 }
 
 }  // namespace quorva
