@@ -95,8 +95,7 @@ void ReceiveEditor::Clear() {
   view_.TextArea().SetText(QString());
   ForgetDiscardedData();
   // A CNC held by the receive is released at once, with a fresh Xon it cannot miss.
-  control_.SetSenderReleased(false);
-  control_.SetSenderReleased(true);
+  control_.Pacer().Restart();
 }
 
 QString ReceiveEditor::StartFolder() const {

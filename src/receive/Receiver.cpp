@@ -68,8 +68,7 @@ void Receiver::RunReceive() {
       qCInfo(lcTransfer) << "receive: the port refused its receive settings:" << error.what();
     }
     qCInfo(lcTransfer) << "receive: started";
-    control_.SetSenderReleased(false);
-    control_.SetSenderReleased(true);
+    control_.Pacer().Restart();
     dataDiscarded_ = false;
     BeginRecord(TransferDirection::kReceive);
     receiving_ = true;
@@ -99,14 +98,12 @@ void Receiver::Tick() {
       Guarded("reading", [this] {
         if (rxPos_ == 0 && port_.ReadInput(rxChunk_) > 0) {
           rxPos_ = 1;
-          readSinceHold_ += rxChunk_.size();
+          control_.Pacer().NoteRead(rxChunk_.size());
           bytesRead_ += rxChunk_.size();
           lastDataAt_ = Seconds();
         }
       });
-      Guarded("releasing", [this] {
-        if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
-      });
+      Guarded("releasing", [this] { control_.Pacer().ReleaseWhenDrained(); });
       Guarded("processing", [this] { ProcessReceived(); });
     }
     // After the steps too: the port may go while the tick yields between two characters.
@@ -183,31 +180,6 @@ void Receiver::Guarded(const char* what, Step step) {
   }
 }
 
-void Receiver::HoldSender(int waiting) {
-  if (control_.SenderReleased()) {
-    qCDebug(lcTransfer) << "receive: holding the control with" << waiting << "bytes waiting";
-    waitingAtHold_ = waiting;
-    readSinceHold_ = 0;
-  }
-  control_.SetSenderReleased(false);
-}
-
-bool Receiver::HeldControlSendsOn(int waiting) const {
-  if (control_.SenderReleased()) return false;
-  const qint64 sentSinceHold = waiting + readSinceHold_ - waitingAtHold_;
-  return sentSinceHold > kHeldArrivalAllowance;
-}
-
-void Receiver::PaceSender() {
-  const int waiting = port_.InCount();
-  if (waiting > ReceiveLimits::kHoldAbove) HoldSender(waiting);
-  if (waiting < ReceiveLimits::kReleaseBelow) control_.SetSenderReleased(true);
-  // Input that piled up because the program itself was late to hold the control (a busy
-  // machine, a burst from a pseudo-terminal or a device server) is all kept; only a control that
-  // goes on sending once held loses what waits.
-  if (waiting > kDiscardAbove && HeldControlSendsOn(waiting)) ShowOverflow();
-}
-
 void Receiver::ProcessReceived() {
   if (!machines_.HasCurrentMachine()) return;
   // A chunk whose port has gone away is given up, as when the editor closes under it.
@@ -217,7 +189,7 @@ void Receiver::ProcessReceived() {
   if (!editor_.IsShown()) return DropChunk();
   for (;;) {
     if (rxPos_ < 1) {
-      if (port_.InCount() < port_.InLimit()) control_.SetSenderReleased(true);
+      control_.Pacer().ReleaseWhenDrained();
       if (!pendingText_.isEmpty()) AppendPending();
       return;
     }
@@ -228,7 +200,7 @@ void Receiver::ProcessReceived() {
     if (outcome.insertPending) AppendPending();
     if (outcome.keep) pendingText_ += *outcome.keep;
 
-    PaceSender();
+    if (control_.Pacer().Pace()) ShowOverflow();
     Yield();
     if (!editor_.IsShown()) return DropChunk();
   }

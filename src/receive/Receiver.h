@@ -23,12 +23,6 @@ namespace quorva {
 // pacing the CNC by RTS and Xon/Xoff. The same machinery, in scan mode, runs the port scan.
 class Receiver {
  public:
-  static constexpr int kDiscardAbove = 6000;
-  // What may still arrive after the hold from a control that obeys it: characters already on
-  // their way through a device server, a socat pair or the pseudo-terminal's buffers, and
-  // everything that came while the program could not run to send the Xoff in time. Waiting input
-  // is discarded only once a held control has sent more than this: it is ignoring the hold.
-  static constexpr int kHeldArrivalAllowance = 128 * 1024;
   static constexpr int kTickMs = 50;
   // A receive that had data within this long when it ended was cut off while the control was
   // still sending: it is recorded as stopped, not completed.
@@ -89,11 +83,6 @@ class Receiver {
   template <typename Step>
   void Guarded(const char* what, Step step);
   void ShowOverflow();
-  // The hold rule, the release rule and the overflow rule, after every character.
-  void PaceSender();
-  void HoldSender(int waiting);
-  // True when a held control has sent on regardless of the hold.
-  bool HeldControlSendsOn(int waiting) const;
   // The text of the rest of the chunk and of the input still waiting, after what is pending; the
   // chunk is then used up.
   QString RestText();
@@ -124,10 +113,6 @@ class Receiver {
   LineEndRule lineEnds_;
   bool receiving_ = false;
   bool dataDiscarded_ = false;
-  // Input waiting when this receive last held the control, and what has been read out since:
-  // together they tell how much the control has sent after it was held.
-  int waitingAtHold_ = 0;
-  qint64 readSinceHold_ = 0;
 
   // The record of the receive or scan running.
   TransferRecorder* recorder_ = nullptr;

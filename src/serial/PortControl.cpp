@@ -153,20 +153,4 @@ void PortControl::ShowFailure(const QString& reason, const QString& details) {
   view_.SetBadPortMarker(machine, true);
 }
 
-void PortControl::SetSenderReleased(bool released) {
-  try {
-    port_.SetRtsLine(released);
-    if (released != senderReleased_) {
-      port_.SendByte(released ? serial_code::kXon : serial_code::kXoff);
-      qCDebug(lcSerial) << (released ? "released the sending CNC (RTS up, Xon)"
-                                     : "held the sending CNC (RTS down, Xoff)");
-    }
-    senderReleased_ = released;
-  } catch (const SerialError& error) {
-    // A closed or failing port: the CNC cannot be told anything, and the flag stays as it was.
-    qCDebug(lcSerial) << "the sending CNC could not be" << (released ? "released:" : "held:")
-                      << error.what();
-  }
-}
-
 }  // namespace quorva

@@ -6,6 +6,7 @@
 
 #include "config/MachineTable.h"
 #include "serial/PortFailureView.h"
+#include "serial/ReceivePacer.h"
 #include "serial/SerialComponent.h"
 
 namespace quorva {
@@ -14,8 +15,7 @@ namespace quorva {
 // nothing for a text that names none.
 std::optional<QByteArray> BlockEndOf(const QString& blockEnd);
 
-// Turns the selected machine's settings into port settings and controls the line towards a CNC
-// that is sending to us.
+// Turns the selected machine's settings into port settings, and paces a CNC that is sending to us.
 class PortControl {
  public:
   // The description shown in place of a machine's details when its port cannot be opened.
@@ -28,13 +28,11 @@ class PortControl {
   // while no machine is selected.
   void ConfigurePort();
 
-  // Holds (false) or releases (true) a CNC that is sending: RTS on every call, Xoff or Xon only
-  // on a change of state. Errors of the port end it silently.
-  void SetSenderReleased(bool released);
+  // Holds and releases a CNC that is sending to the port.
+  ReceivePacer& Pacer() { return pacer_; }
 
   // The characters the senders write at the end of every block for the machine configured last.
   const QByteArray& TxBlockEnd() const { return txBlockEnd_; }
-  bool SenderReleased() const { return senderReleased_; }
 
  private:
   // Loads the settings into the closed port; false when a setting cannot be used.
@@ -49,7 +47,7 @@ class PortControl {
   const MachineTable& machines_;
   PortFailureView& view_;
   QByteArray txBlockEnd_;
-  bool senderReleased_ = false;
+  ReceivePacer pacer_{port_};
 };
 
 }  // namespace quorva

@@ -276,8 +276,8 @@ TEST_F(ReceiveEditorTest, EnqueueWithoutAMachineSaysSoAndKeepsTheWindow) {
 }
 
 TEST_F(ReceiveEditorTest, ClearReleasesAHeldControl) {
-  rig.control.SetSenderReleased(true);
-  rig.control.SetSenderReleased(false);
+  rig.control.Pacer().SetSenderReleased(true);
+  rig.control.Pacer().SetSenderReleased(false);
   rig.bench.RunFor(10);
   rig.Cnc().ClearReceived();
   rig.editor.text.text = "N10";

@@ -126,7 +126,7 @@ TEST(Receive, ForceCrLf) {
 TEST(Receive, StartSendsXoffThenXonOrXonAloneAndTheEndReconfiguresThePort) {
   for (const bool released : {true, false}) {
     ReceiveRig rig("9600 8N1", {{Field::MCFLOW, "2"}});
-    if (released) rig.control.SetSenderReleased(true);
+    if (released) rig.control.Pacer().SetSenderReleased(true);
     rig.bench.RunFor(20);
     rig.Cnc().ClearReceived();
     rig.After(50, [&] {

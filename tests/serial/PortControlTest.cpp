@@ -10,7 +10,7 @@ namespace quorva {
 namespace {
 
 // A port that records what is done to it, can refuse to open, and can fail on any operation:
-// what ConfigurePort and SetSenderReleased must do is a sequence of settings and calls.
+// what ConfigurePort must do is a sequence of settings and calls.
 class RecordingPort : public SerialComponent {
  public:
   QStringList log;
@@ -212,29 +212,6 @@ TEST_F(PortControlTest, APortThatCannotOpenIsMarked) {
   control.ConfigurePort();
   EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(Failed());
-}
-
-TEST_F(PortControlTest, XonAndXoffGoOutOnlyOnAChangeOfState) {
-  port.open = true;
-  control.SetSenderReleased(false);  // the first call: already held, nothing sent
-  EXPECT_EQ(port.sent, QByteArray());
-  EXPECT_FALSE(port.RtsLine());
-
-  control.SetSenderReleased(true);
-  control.SetSenderReleased(true);
-  EXPECT_EQ(port.sent, QByteArray("\x11"));
-  EXPECT_TRUE(port.RtsLine());
-
-  control.SetSenderReleased(false);
-  control.SetSenderReleased(true);
-  EXPECT_EQ(port.sent, QByteArray("\x11\x13\x11"));
-  EXPECT_TRUE(control.SenderReleased());
-}
-
-TEST_F(PortControlTest, AClosedPortLeavesTheFlagAsItWas) {
-  control.SetSenderReleased(true);
-  EXPECT_FALSE(control.SenderReleased());
-  EXPECT_TRUE(port.RtsLine());
 }
 
 }  // namespace
