@@ -38,6 +38,13 @@ class ByteWindow {
     return true;
   }
   bool Holds(qint64 from, qint64 to) const { return from >= start_ && to <= start_ + data_.size(); }
+  // The nearest position at or before `at` that follows a CR or LF, as far back as the window
+  // holds: at the least the window's second byte.
+  qint64 AfterLineEndBefore(qint64 at) const {
+    const char* const data = data_.constData() - start_;
+    while (at > start_ + 1 && data[at - 1] != '\n' && data[at - 1] != '\r') --at;
+    return at;
+  }
   char At(qint64 at) const { return data_.at(at - start_); }
   const char* Data(qint64 at) const { return data_.constData() + (at - start_); }
   qint64 End() const { return end_; }
@@ -308,6 +315,7 @@ std::optional<LogPage> TransferLogReader::ReadNewest(QIODevice& log, int count, 
   qint64 rowsEnd = bytes.End();
   for (qint64 at = bytes.End() - 1; at >= 0 && std::ssize(newestFirst) < count; --at) {
     if (!bytes.Cover(std::max<qint64>(at - 1, 0), at + 1)) return failed();
+    at = bytes.AfterLineEndBefore(at);
     if (!StartsLine(bytes, at)) continue;
     qint64 nuls = 0;
     const qint64 row = RowOf(bytes, at, nuls);
