@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -148,8 +149,11 @@ TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // Not stretched by the header: a stretched last section is as wide as the room left, however
+  // long its texts, and cut them even with the table scrolled to its end.
+  table_->horizontalHeader()->setStretchLastSection(false);
   table_->setWordWrap(false);
+  table_->viewport()->installEventFilter(this);
 
   open_ = new QPushButton(QStringLiteral("Open in Editor"), this);
   open_->setObjectName(QStringLiteral("cmdRecordOpen"));
@@ -256,14 +260,28 @@ void TransferRecordWindow::ApplyFilters() {
   model_->Show(std::move(shown));
   table_->resizeColumnsToContents();
   // One long name or port must not push the other columns out of sight: its tool tip has it.
-  for (int column = 0; column + 1 < model_->columnCount({}); ++column) {
+  for (int column = 0; column < kReason; ++column) {
     if (table_->columnWidth(column) > kMaxColumnWidth) {
       table_->setColumnWidth(column, kMaxColumnWidth);
     }
   }
+  reasonWidth_ = std::min(table_->columnWidth(kReason), kMaxReasonWidth);
+  FitReasonColumn();
   status_->setText(StatusText(count));
   older_->setEnabled(olderEnd_ > 0 && readProblem_.isEmpty());
   UpdateOpenButton();
+}
+
+bool TransferRecordWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The table's room changes with the window and with its vertical scroll bar.
+  if (watched == table_->viewport() && event->type() == QEvent::Resize) FitReasonColumn();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TransferRecordWindow::FitReasonColumn() {
+  int others = 0;
+  for (int column = 0; column < kReason; ++column) others += table_->columnWidth(column);
+  table_->setColumnWidth(kReason, std::max(reasonWidth_, table_->viewport()->width() - others));
 }
 
 QString TransferRecordWindow::StatusText(qint64 shown) const {

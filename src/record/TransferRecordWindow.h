@@ -34,8 +34,11 @@ class TransferRecordWindow : public QDialog {
   };
 
   static constexpr int kPageSize = 2000;
-  // The widest a column grows to fit its texts, in pixels; the last one takes what is left.
+  // The widest a column grows to fit its texts, in pixels. The last, the reason, grows to
+  // kMaxReasonWidth, and further to fill the table; a text cut in its cell is whole in its tool
+  // tip.
   static constexpr int kMaxColumnWidth = 320;
+  static constexpr int kMaxReasonWidth = 720;
 
   TransferRecordWindow(Services services, QWidget* parent);
   ~TransferRecordWindow() override;
@@ -59,8 +62,13 @@ class TransferRecordWindow : public QDialog {
   // The transfers shown, top row first.
   const std::vector<TransferEntry>& Shown() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ApplyFilters();
+  // The reason as wide as its texts (up to kMaxReasonWidth) or as the room left, the wider.
+  void FitReasonColumn();
   QString StatusText(qint64 shown) const;
   void FillMachineFilter();
   void UpdateOpenButton();
@@ -72,6 +80,7 @@ class TransferRecordWindow : public QDialog {
   QString readProblem_;
   int unreadable_ = 0;   // records that are no transfer in the part of the log read
   qint64 olderEnd_ = 0;  // the transfers not read yet lie before this byte of the log
+  int reasonWidth_ = 0;  // what the reasons shown need, up to kMaxReasonWidth
   std::unique_ptr<TransferTableModel> model_;
   QComboBox* machines_ = nullptr;
   QComboBox* results_ = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -159,6 +160,8 @@ TEST_F(BrokenLogTest, WhatLogAndTheWindowShowOfABrokenLog) {
          EXPECT_LT(lines[1].indexOf(u"send"), 100) << "the name column is capped";
          EXPECT_TRUE(lines[2].contains(u"WWW\u2026"));
          EXPECT_LE(window.Table()->columnWidth(kMachine), TransferRecordWindow::kMaxColumnWidth);
+         EXPECT_EQ(window.Table()->columnWidth(kReason), TransferRecordWindow::kMaxReasonWidth)
+             << "a long reason is not cut to the room the other columns leave";
          const QString tip =
              window.Table()->model()->index(0, kReason).data(Qt::ToolTipRole).toString();
          EXPECT_TRUE(tip.contains(wide.reason.trimmed())) << "the whole reason in its tool tip";
@@ -190,7 +193,9 @@ TEST_F(BrokenLogTest, WhatLogAndTheWindowShowOfABrokenLog) {
       EXPECT_TRUE(output.err.isEmpty()) << output.err.toStdString();
     }
 
-    const TransferRecordWindow window({recorder, {}, {}}, nullptr);
+    TransferRecordWindow window({recorder, {}, {}}, nullptr);
+    window.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(std::ssize(window.Shown()), c.rows);
     EXPECT_TRUE(window.Status()->text().contains(QString::fromUtf8(c.status)))
         << window.Status()->text().toStdString();
