@@ -13,8 +13,12 @@ const QString TransferLogReader::kCutMark = QStringLiteral("\u2026[cut]");
 namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
+// The most of a time field looked at, its comma included.
+constexpr qint64 kTimeField = 64;
+// The most of a machine number looked at, its comma included.
+constexpr qint64 kNumberField = 20;
 // Enough to see whether a line begins a row: two times and a machine number.
-constexpr qint64 kRowBeginning = 128;
+constexpr qint64 kRowBeginning = 2 * kTimeField + kNumberField;
 // One more field than a transfer has: a record with more is no transfer, whatever they hold.
 constexpr qsizetype kKeptFields = 12;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -90,7 +94,7 @@ bool StartsLine(const ByteWindow& bytes, qint64 at) {
 // the comma after it; -1 when that is not what `at` holds. The window holds kRowBeginning bytes.
 qint64 PastTime(const ByteWindow& bytes, qint64 at) {
   static constexpr char kPattern[] = "dddd-dd-ddTdd:dd:dd";
-  const qint64 end = std::min(bytes.End(), at + kRowBeginning / 2);
+  const qint64 end = std::min(bytes.End(), at + kTimeField);
   qint64 i = at;
   for (const char* p = kPattern; *p != '\0'; ++p, ++i) {
     if (i >= end) return -1;
@@ -111,7 +115,7 @@ bool BeginsRow(ByteWindow& bytes, qint64 at) {
   qint64 i = PastTime(bytes, at);
   if (i >= 0) i = PastTime(bytes, i);
   if (i < 0) return false;
-  const qint64 end = std::min(bytes.End(), i + 20);
+  const qint64 end = std::min(bytes.End(), i + kNumberField);
   const qint64 digits = i;
   while (i < end && IsDigit(bytes.At(i))) ++i;
   return i > digits && i < end && bytes.At(i) == ',';
