@@ -1,7 +1,9 @@
 #include "record/RecordSide.h"
 
+#include <QScreen>
 #include <QShortcut>
 
+#include "record/RecordPlacement.h"
 #include "record/TransferMeter.h"
 
 namespace quorva {
@@ -14,9 +16,13 @@ const QKeySequence kRecordKey(Qt::CTRL | Qt::Key_L);
 
 }  // namespace
 
-RecordSide::RecordSide(QWidget* window, TransmitSide& transmit, ReceiveSide& receive,
-                       Dialogs& dialogs, const QString& dataFolder)
-    : mainWindow_(window), transmit_(transmit), receive_(receive), dialogs_(dialogs) {
+RecordSide::RecordSide(QWidget* window, QWidget* stopButton, TransmitSide& transmit,
+                       ReceiveSide& receive, Dialogs& dialogs, const QString& dataFolder)
+    : mainWindow_(window),
+      stopButton_(stopButton),
+      transmit_(transmit),
+      receive_(receive),
+      dialogs_(dialogs) {
   recorder_ = std::make_unique<TransferRecorder>(
       TransferRecorder::Services{dataFolder,
                                  [this](const QString& problem) {
@@ -40,6 +46,8 @@ RecordSide::RecordSide(QWidget* window, TransmitSide& transmit, ReceiveSide& rec
 }
 
 RecordSide::~RecordSide() {
+  // A window of its own, owned here: it uses the recorder.
+  delete window_;
   transmit_.Transfer().SetRecorder(nullptr);
   transmit_.Transfer().SetTransferWatch({});
   receive_.Receive().SetRecorder(nullptr);
@@ -76,18 +84,36 @@ void RecordSide::OpenInEditor(const QString& path) {
 
 void RecordSide::ShowRecordWindow() {
   if (!window_) {
+    // No parent and no dialog: a window manager keeps a dialog (or any window owned by another)
+    // above its main window, where it would hide Stop.
     window_ = new TransferRecordWindow(
         TransferRecordWindow::Services{*recorder_,
                                        [this](const QString& path) { OpenInEditor(path); },
                                        [this] { return OpenRefusal(); }},
-        mainWindow_);
+        nullptr);
+    window_->setWindowFlags(Qt::Window);
     window_->setAttribute(Qt::WA_DeleteOnClose);
+    PlaceRecordWindow();
   } else {
     window_->Reload();
   }
   window_->show();
   window_->raise();
   window_->activateWindow();
+}
+
+void RecordSide::PlaceRecordWindow() {
+  const QScreen* screen = mainWindow_->screen();
+  if (screen == nullptr) return;
+  // The record window's frame is not known before it is shown: it is taken to be the main
+  // window's.
+  const QRect mainFrame = mainWindow_->frameGeometry();
+  const QSize frame = mainFrame.size() - mainWindow_->geometry().size();
+  const QRect stop(stopButton_->mapToGlobal(QPoint(0, 0)), stopButton_->size());
+  const QRect place = RecordWindowPlace(screen->availableGeometry(), mainFrame, stop,
+                                        window_->size() + frame, kMinimumRecordWidth);
+  window_->resize(place.size() - frame);
+  window_->move(place.topLeft());
 }
 
 void RecordSide::ShowRecordWindowOverEditor() {

@@ -25,15 +25,20 @@ class RecordSide : public QObject {
   static constexpr int kTitleRefreshMs = 500;
   static const QString kNoticeTitle;
 
+  // The record window is never narrower than this where it opens over the main window.
+  static constexpr int kMinimumRecordWidth = 480;
+
+  // stopButton: the main window's Stop, which the record window leaves in sight where it opens.
   // dataFolder: the per-user data folder; empty keeps no record.
-  RecordSide(QWidget* window, TransmitSide& transmit, ReceiveSide& receive, Dialogs& dialogs,
-             const QString& dataFolder);
+  RecordSide(QWidget* window, QWidget* stopButton, TransmitSide& transmit, ReceiveSide& receive,
+             Dialogs& dialogs, const QString& dataFolder);
   ~RecordSide() override;
 
   TransferRecorder& Recorder() { return *recorder_; }
 
-  // Ctrl+L in the main window: the record window beside it (the main window stays usable, Stop
-  // included).
+  // Ctrl+L in the main window: the record window beside it, a window of its own that is not kept
+  // above the main window, so that the main window comes to the front when it is activated and
+  // stays usable, Stop included.
   void ShowRecordWindow();
   // Ctrl+L in the receive editor: the record window over it, opening programs into it.
   void ShowRecordWindowOverEditor();
@@ -47,8 +52,10 @@ class RecordSide : public QObject {
   void RefreshTitle();
   QString OpenRefusal() const;
   void OpenInEditor(const QString& path);
+  void PlaceRecordWindow();
 
   QWidget* mainWindow_;
+  QWidget* stopButton_;
   TransmitSide& transmit_;
   ReceiveSide& receive_;
   Dialogs& dialogs_;

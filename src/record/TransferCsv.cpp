@@ -85,6 +85,14 @@ QString IsoLocalTime(const QDateTime& time) {
              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+const QStringList& CsvHeader() {
+  return kHeader;
+}
+
+std::optional<TransferEntry> EntryOfFields(const QStringList& fields) {
+  return EntryOf(fields);
+}
+
 QByteArray CsvFileStart() {
   return QByteArray(kByteOrderMark) + JoinRecord(kHeader).toUtf8();
 }
@@ -96,72 +104,6 @@ QByteArray CsvRecord(const TransferEntry& entry) {
                      QString::number(entry.bytes), QString::number(entry.lines),
                      TextField(entry.port), ResultText(entry.result), TextField(entry.reason)})
       .toUtf8();
-}
-
-std::vector<QStringList> SplitCsv(const QString& text) {
-  std::vector<QStringList> records;
-  QStringList fields;
-  QString field;
-  bool quoted = false;
-  bool fieldStarted = false;
-  const auto endField = [&] {
-    fields << field;
-    field.clear();
-    fieldStarted = false;
-  };
-  const auto endRecord = [&] {
-    endField();
-    // A blank line is no record.
-    if (!(fields.size() == 1 && fields.front().isEmpty())) records.push_back(fields);
-    fields.clear();
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (quoted) {
-      if (c != u'"') {
-        field += c;
-      } else if (i + 1 < text.size() && text[i + 1] == u'"') {
-        field += c;
-        ++i;
-      } else {
-        quoted = false;
-      }
-      continue;
-    }
-    if (c == u'"' && !fieldStarted) {
-      quoted = true;
-      fieldStarted = true;
-    } else if (c == u',') {
-      endField();
-    } else if (c == u'\r' || c == u'\n') {
-      // CR LF, or a lone LF or CR as an editor may have left it.
-      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      endRecord();
-    } else {
-      field += c;
-      fieldStarted = true;
-    }
-  }
-  if (fieldStarted || !fields.isEmpty()) endRecord();
-  return records;
-}
-
-ParsedLog ParseCsv(const QByteArray& content) {
-  QByteArray bytes = content;
-  if (bytes.startsWith(kByteOrderMark)) bytes.remove(0, 3);
-  ParsedLog log;
-  bool first = true;
-  for (const QStringList& fields : SplitCsv(QString::fromUtf8(bytes))) {
-    const bool header = first && fields == kHeader;
-    first = false;
-    if (header) continue;
-    if (auto entry = EntryOf(fields)) {
-      log.entries.push_back(std::move(*entry));
-    } else {
-      ++log.unreadable;
-    }
-  }
-  return log;
 }
 
 }  // namespace quorva

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
-#include <vector>
+#include <optional>
 
 #include "record/TransferEntry.h"
 
@@ -22,15 +22,10 @@ QByteArray CsvFileStart();
 // One record, ended by CR LF.
 QByteArray CsvRecord(const TransferEntry& entry);
 
-struct ParsedLog {
-  std::vector<TransferEntry> entries;  // in the file's order, oldest first
-  int unreadable = 0;                  // records that are no transfer (cut short, edited)
-};
-// Every transfer in the content of a log file; the header row and a byte-order mark are skipped.
-ParsedLog ParseCsv(const QByteArray& content);
-
-// The fields of each record of RFC 4180 text (exposed for the tests).
-std::vector<QStringList> SplitCsv(const QString& text);
+// The header row's fields.
+const QStringList& CsvHeader();
+// The transfer that a record's fields describe, if they describe one.
+std::optional<TransferEntry> EntryOfFields(const QStringList& fields);
 
 QString IsoLocalTime(const QDateTime& time);
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/FileWriter.h"
 
@@ -19,19 +20,25 @@ std::optional<QString> TransferLog::Append(const TransferEntry& entry) const {
   return AppendToFile(Path(), CsvRecord(entry), CsvFileStart());
 }
 
-std::optional<ParsedLog> TransferLog::Read(QString& problem) const {
+std::optional<LogPage> TransferLog::ReadNewest(int count, QString& problem, qint64 end) const {
+  const QFileInfo info(Path());
+  if (!info.exists()) return LogPage{};
+  // A pipe or a device would block the read or never end.
+  if (!info.isFile()) {
+    problem = info.isDir() ? QStringLiteral("it is a folder, not a file")
+                           : QStringLiteral("it is not a regular file");
+    return std::nullopt;
+  }
   QFile file(Path());
-  if (!file.exists()) return ParsedLog{};
   if (!file.open(QIODevice::ReadOnly)) {
     problem = file.errorString();
     return std::nullopt;
   }
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    problem = file.errorString();
-    return std::nullopt;
-  }
-  return ParseCsv(content);
+  return TransferLogReader::ReadNewest(file, count, end, problem);
+}
+
+std::optional<LogPage> TransferLog::Read(QString& problem) const {
+  return ReadNewest(TransferLogReader::kAll, problem);
 }
 
 }  // namespace quorva

@@ -2,14 +2,18 @@
 
 #include <QAbstractTableModel>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <set>
+
+#include "record/VisibleText.h"
 
 namespace quorva {
 
@@ -19,12 +23,27 @@ enum Column { kStart, kEnd, kMachine, kDirection, kFile, kBytes, kLines, kPort, 
 constexpr std::array<const char*, 10> kColumnTitles{
     "Start", "End", "Machine", "Direction", "File", "Bytes", "Lines", "Port", "Result", "Reason"};
 
+// The most of a machine's name that the machine filter shows.
+constexpr qsizetype kMaxFilterText = 60;
+
 QString TimeText(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString Number(qint64 value) {
   return QLocale().toString(value);
+}
+
+// A tool tip with the whole of a text that its cell may cut: rich text, so that a long one wraps.
+QString WrappedTip(const QString& text) {
+  if (text.isEmpty()) return {};
+  QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+  for (QString& line : lines) line = VisibleText(line).toHtmlEscaped();
+  return QStringLiteral("<p>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+}
+
+QString MachineText(const TransferEntry& e) {
+  return QStringLiteral("%1 %2").arg(e.machineNumber).arg(e.machineName);
 }
 
 }  // namespace
@@ -56,7 +75,7 @@ class TransferTableModel : public QAbstractTableModel {
       const bool number = index.column() == kBytes || index.column() == kLines;
       return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    if (role == Qt::ToolTipRole && index.column() == kFile) return QDir::toNativeSeparators(e.file);
+    if (role == Qt::ToolTipRole) return ToolTip(e, index.column());
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
       case kStart:
@@ -64,22 +83,38 @@ class TransferTableModel : public QAbstractTableModel {
       case kEnd:
         return TimeText(e.end);
       case kMachine:
-        return QStringLiteral("%1 %2").arg(e.machineNumber).arg(e.machineName);
+        return OneLineText(MachineText(e));
       case kDirection:
         return DirectionText(e.direction);
       case kFile:
         // The name says which program; the tool tip has the whole path.
-        return e.file == u"buffer" ? e.file : QFileInfo(e.file).fileName();
+        return OneLineText(e.file == u"buffer" ? e.file : QFileInfo(e.file).fileName());
       case kBytes:
         return Number(e.bytes);
       case kLines:
         return Number(e.lines);
       case kPort:
-        return e.port;
+        return OneLineText(e.port);
       case kResult:
         return ResultText(e.result);
       case kReason:
-        return e.reason;
+        return OneLineText(e.reason);
+      default:
+        return {};
+    }
+  }
+
+  // The whole text of a cell that its column may cut.
+  static QVariant ToolTip(const TransferEntry& e, int column) {
+    switch (column) {
+      case kMachine:
+        return WrappedTip(MachineText(e));
+      case kFile:
+        return VisibleText(QDir::toNativeSeparators(e.file));
+      case kPort:
+        return WrappedTip(e.port);
+      case kReason:
+        return WrappedTip(e.reason);
       default:
         return {};
     }
@@ -99,6 +134,9 @@ TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
 
   machines_ = new QComboBox(this);
   machines_->setObjectName(QStringLiteral("cboRecordMachine"));
+  // A long machine name makes the list wide, not the window.
+  machines_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  machines_->setMinimumContentsLength(16);
   results_ = new QComboBox(this);
   results_->setObjectName(QStringLiteral("cboRecordResult"));
   results_->addItem(QStringLiteral("All results"));
@@ -111,14 +149,22 @@ TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // Not stretched by the header: a stretched last section is as wide as the room left, however
+  // long its texts, and cut them even with the table scrolled to its end.
+  table_->horizontalHeader()->setStretchLastSection(false);
   table_->setWordWrap(false);
+  table_->viewport()->installEventFilter(this);
 
   open_ = new QPushButton(QStringLiteral("Open in Editor"), this);
   open_->setObjectName(QStringLiteral("cmdRecordOpen"));
   open_->setToolTip(
       QStringLiteral("Open the received program in the editor, to save or enqueue it"));
   open_->setAutoDefault(false);
+  older_ = new QPushButton(QStringLiteral("Older Transfers"), this);
+  older_->setObjectName(QStringLiteral("cmdRecordOlder"));
+  older_->setToolTip(
+      QStringLiteral("Show the %1 transfers before the oldest shown").arg(Number(kPageSize)));
+  older_->setAutoDefault(false);
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   close->setAutoDefault(false);
   status_ = new QLabel(this);
@@ -135,6 +181,7 @@ TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
   filters->addStretch(2);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(status_, 1);
+  buttons->addWidget(older_);
   buttons->addWidget(open_);
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(this);
@@ -148,6 +195,7 @@ TransferRecordWindow::TransferRecordWindow(Services services, QWidget* parent)
           [this] { UpdateOpenButton(); });
   connect(table_, &QTableView::doubleClicked, this, [this] { OpenSelected(); });
   connect(open_, &QPushButton::clicked, this, [this] { OpenSelected(); });
+  connect(older_, &QPushButton::clicked, this, [this] { ShowOlder(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   Reload();
 }
@@ -160,28 +208,46 @@ const std::vector<TransferEntry>& TransferRecordWindow::Shown() const {
 
 void TransferRecordWindow::Reload() {
   readProblem_.clear();
-  const std::optional<ParsedLog> log = services_.recorder.Log().Read(readProblem_);
-  all_ = log ? log->entries : std::vector<TransferEntry>();
-  unreadable_ = log ? log->unreadable : 0;
+  const int count = std::max<int>(kPageSize, static_cast<int>(all_.size()));
+  const std::optional<LogPage> page = services_.recorder.Log().ReadNewest(count, readProblem_);
+  all_ = page ? page->entries : std::vector<TransferEntry>();
+  unreadable_ = page ? page->unreadable : 0;
+  olderEnd_ = page ? page->olderEnd : 0;
+  FillMachineFilter();
+  ApplyFilters();
+}
+
+void TransferRecordWindow::ShowOlder() {
+  if (olderEnd_ <= 0 || !readProblem_.isEmpty()) return;
+  const std::optional<LogPage> page =
+      services_.recorder.Log().ReadNewest(kPageSize, readProblem_, olderEnd_);
+  if (page) {
+    all_.insert(all_.begin(), page->entries.begin(), page->entries.end());
+    unreadable_ += page->unreadable;
+    olderEnd_ = page->olderEnd;
+  }
   FillMachineFilter();
   ApplyFilters();
 }
 
 void TransferRecordWindow::FillMachineFilter() {
-  const QString chosen = machines_->currentIndex() > 0 ? machines_->currentText() : QString();
+  // Each item shows the name as the table does and holds it as the log does.
+  const QVariant chosen = machines_->currentIndex() > 0 ? machines_->currentData() : QVariant();
   std::set<QString> names;
   for (const TransferEntry& entry : all_) names.insert(entry.machineName);
   const QSignalBlocker quiet(machines_);
   machines_->clear();
   machines_->addItem(QStringLiteral("All machines"));
-  for (const QString& name : names) machines_->addItem(name);
-  const int again = chosen.isEmpty() ? 0 : machines_->findText(chosen, Qt::MatchExactly);
+  for (const QString& name : names) {
+    machines_->addItem(CutToWidth(OneLineText(name), kMaxFilterText), name);
+  }
+  const int again = chosen.isValid() ? machines_->findData(chosen) : 0;
   machines_->setCurrentIndex(std::max(again, 0));
 }
 
 void TransferRecordWindow::ApplyFilters() {
   const bool anyMachine = machines_->currentIndex() <= 0;
-  const QString machine = machines_->currentText();
+  const QString machine = machines_->currentData().toString();
   const std::optional<TransferResult> result =
       results_->currentIndex() <= 0 ? std::nullopt : ResultOfText(results_->currentText());
   std::vector<TransferEntry> shown;
@@ -193,24 +259,54 @@ void TransferRecordWindow::ApplyFilters() {
   const auto count = static_cast<qint64>(shown.size());
   model_->Show(std::move(shown));
   table_->resizeColumnsToContents();
-
-  QString status;
-  if (!services_.recorder.IsKept()) {
-    status = QStringLiteral("No transfer record is kept: there is no per-user data folder.");
-  } else if (!readProblem_.isEmpty()) {
-    status = QStringLiteral("The transfer log \"%1\" cannot be read: %2")
-                 .arg(QDir::toNativeSeparators(services_.recorder.Log().Path()), readProblem_);
-  } else {
-    status = QStringLiteral("%1 of %2 transfers. Log: %3   Received programs: %4")
-                 .arg(Number(count), Number(static_cast<qint64>(all_.size())),
-                      QDir::toNativeSeparators(services_.recorder.Log().Path()),
-                      QDir::toNativeSeparators(services_.recorder.Archive().Folder()));
-    if (unreadable_ > 0) {
-      status += QStringLiteral("   (%1 records could not be read)").arg(unreadable_);
+  // One long name or port must not push the other columns out of sight: its tool tip has it.
+  for (int column = 0; column < kReason; ++column) {
+    if (table_->columnWidth(column) > kMaxColumnWidth) {
+      table_->setColumnWidth(column, kMaxColumnWidth);
     }
   }
-  status_->setText(status);
+  reasonWidth_ = std::min(table_->columnWidth(kReason), kMaxReasonWidth);
+  FitReasonColumn();
+  status_->setText(StatusText(count));
+  older_->setEnabled(olderEnd_ > 0 && readProblem_.isEmpty());
   UpdateOpenButton();
+}
+
+bool TransferRecordWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The table's room changes with the window and with its vertical scroll bar.
+  if (watched == table_->viewport() && event->type() == QEvent::Resize) FitReasonColumn();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TransferRecordWindow::FitReasonColumn() {
+  int others = 0;
+  for (int column = 0; column < kReason; ++column) others += table_->columnWidth(column);
+  table_->setColumnWidth(kReason, std::max(reasonWidth_, table_->viewport()->width() - others));
+}
+
+QString TransferRecordWindow::StatusText(qint64 shown) const {
+  const QString log = QDir::toNativeSeparators(services_.recorder.Log().Path());
+  if (!services_.recorder.IsKept()) {
+    return QStringLiteral("No transfer record is kept: there is no per-user data folder.");
+  }
+  if (!readProblem_.isEmpty()) {
+    return QStringLiteral("The transfer log \"%1\" cannot be read: %2").arg(log, readProblem_);
+  }
+  if (all_.empty() && unreadable_ > 0) {
+    return QStringLiteral(
+               "The transfer log \"%1\" cannot be read: none of its %2 records is a "
+               "transfer.")
+        .arg(log, Number(unreadable_));
+  }
+  const QString of = olderEnd_ > 0 ? QStringLiteral("%1 of the newest %2 transfers.")
+                                   : QStringLiteral("%1 of %2 transfers.");
+  QString status = of.arg(Number(shown), Number(static_cast<qint64>(all_.size()))) +
+                   QStringLiteral(" Log: %1   Received programs: %2")
+                       .arg(log, QDir::toNativeSeparators(services_.recorder.Archive().Folder()));
+  if (unreadable_ > 0) {
+    status += QStringLiteral("   (%1 records could not be read)").arg(unreadable_);
+  }
+  return status;
 }
 
 QString TransferRecordWindow::SelectedProgram() const {

@@ -68,8 +68,8 @@ MainWindow::MainWindow(Services services)
       this, s_.serialPort, s_.scanPorts, machines_, *port_, *receiveSide_, *transmitSide_,
       ScanSide::Services{s_.dialogs, [this] { store_->SaveMachines(0); },
                          [this] { panel_->ShowSelectedMachine(); }});
-  recordSide_ =
-      std::make_unique<RecordSide>(this, *transmitSide_, *receiveSide_, s_.dialogs, s_.dataFolder);
+  recordSide_ = std::make_unique<RecordSide>(this, transmit_->StopButton(), *transmitSide_,
+                                             *receiveSide_, s_.dialogs, s_.dataFolder);
   opener_ = std::make_unique<ProgramOpener>(
       ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), *transmitSide_,
                               [this] { return store_->SaveMachines(0); }});

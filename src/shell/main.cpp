@@ -3,14 +3,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/Paths.h"
 #include "common/Pictures.h"
 #include "common/QtDialogs.h"
 #include "config/SettingsLock.h"
 #include "record/LogPrinter.h"
+#include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
 #include "shell/SerialPortFactory.h"
 
@@ -21,27 +22,38 @@ QString DataFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-// `quorva --log [N]` prints the last transfers and ends, without a window (and so without a
-// display).
-int RunLogCommand(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
-  QStringList arguments = QCoreApplication::arguments();
-  arguments = arguments.mid(arguments.indexOf(QStringLiteral("--log")) + 1);
-  return quorva::PrintTransferLog(DataFolder(), arguments);
+void Print(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
 }
 
-bool AsksForLog(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--log") == 0) return true;
+// --help, --version and `--log [N]` print and end without a window, and so without a display:
+// a QCoreApplication, never a QApplication.
+std::optional<int> RunCommand(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const quorva::CommandLineMode mode = quorva::ModeOf(arguments);
+  switch (mode) {
+    case quorva::CommandLineMode::kWindow:
+      return std::nullopt;
+    case quorva::CommandLineMode::kHelp:
+      Print(quorva::UsageText());
+      return 0;
+    case quorva::CommandLineMode::kVersion:
+      Print(quorva::VersionText(QStringLiteral(QUORVA_VERSION)));
+      return 0;
+    case quorva::CommandLineMode::kLog:
+      break;
   }
-  return false;
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Quorva"));
+  return quorva::PrintTransferLog(DataFolder(), quorva::LogArguments(arguments));
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (AsksForLog(argc, argv)) return RunLogCommand(argc, argv);
+  if (const std::optional<int> exitCode = RunCommand(argc, argv)) return *exitCode;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorva"));
   QApplication::setDesktopFileName(QStringLiteral("com.quorva.Quorva"));

@@ -1,6 +1,7 @@
 # The bench of the desktop tests, sourced by each: a work folder, Xvfb on a free display with
 # openbox managing it, wait_for and check, and everything started ended when the test ends.
 # Exits 77 (skipped) when the X tools are not installed or the bench does not come up.
+# screen_size, when set before, is the screen's (default 1280x1024x24).
 for tool in Xvfb openbox xprop xdpyinfo xdotool wmctrl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -37,7 +38,7 @@ export DISPLAY=$display
 
 # The X server and the window manager are the bench, not what is tested: when either does not
 # come up (a machine too busy, a display in use), the test is skipped with their logs.
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 "${screen_size:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 if ! wait_for xdpyinfo; then
   cat "$work/xvfb.log"

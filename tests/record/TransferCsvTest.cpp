@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include "record/TransferCsv.h"
+#include "record/TransferLogReader.h"
 #include "support/QtPrinters.h"
 
 namespace quorva {
@@ -68,7 +69,7 @@ TEST(TransferCsvTest, EveryTextComesBackAsItWasWritten) {
     entry.reason = c.text;
     const QByteArray record = CsvRecord(entry);
     EXPECT_TRUE(record.contains(QByteArray(",") + c.written + ",")) << record.toStdString();
-    const ParsedLog log = ParseCsv(CsvFileStart() + CsvRecord(Entry()) + record);
+    const LogPage log = ParseLog(CsvFileStart() + CsvRecord(Entry()) + record);
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_EQ(log.unreadable, 0);
     EXPECT_TRUE(log.entries[1] == entry);
@@ -84,10 +85,10 @@ TEST(TransferCsvTest, ReadingSkipsWhatIsNoTransfer) {
   lf.replace("\r\n", "\n");
   file += lf;
   file += CsvRecord(Entry()).left(30);
-  const ParsedLog log = ParseCsv(file);
+  const LogPage log = ParseLog(file);
   EXPECT_EQ(log.entries.size(), 2u);
   EXPECT_EQ(log.unreadable, 2);
-  EXPECT_TRUE(ParseCsv(QByteArray()).entries.empty());
+  EXPECT_TRUE(ParseLog(QByteArray()).entries.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
 #include "support/MainWindowHarness.h"
+#include "support/QtPrinters.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimulatedMainWindowTest.h"
 
@@ -387,6 +389,42 @@ TEST_F(TransferRecordTest, CtrlLShowsTheRecordAndAReceivedProgramGoesBackToWork)
   });
   QTest::mouseClick(window->Tools()->Picture(1), Qt::LeftButton);
   EXPECT_EQ(inEditor, kPunched);
+}
+
+// Ctrl+L while a program is sent: the record is a window of its own (no owner, no dialog, not
+// modal), so that no window manager keeps it above the main window; it opens clear of Stop, and
+// Stop ends the transfer while it is open.
+TEST_F(TransferRecordTest, TheRecordWindowLeavesStopWithinReachDuringATransfer) {
+  Send(QStringLiteral("N1\r\n"));
+  bool checked = false;
+  auto script = clock.CreateTicker(50, [&] {
+    QPushButton* stop = window->Transmit()->StopButton();
+    if (checked || !stop->isVisible() || cnc.ReceivedBytes().size() < 200) return;
+    checked = true;
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    TransferRecordWindow* record = window->Record().RecordWindow();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isVisible());
+    EXPECT_EQ(record->parentWidget(), nullptr);
+    EXPECT_EQ(record->windowType(), Qt::Window);
+    EXPECT_FALSE(record->isModal());
+    ASSERT_NE(record->windowHandle(), nullptr);
+    EXPECT_EQ(record->windowHandle()->transientParent(), nullptr);
+    const QRect stopOnScreen(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+    EXPECT_FALSE(record->frameGeometry().intersects(stopOnScreen))
+        << "Stop at " << testing::PrintToString(stopOnScreen) << ", the record at "
+        << testing::PrintToString(record->frameGeometry());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::mouseClick(stop, Qt::LeftButton);
+  });
+  script->SetEnabled(true);
+  Send(QStringLiteral("N10 G1 X1 Y1 F300\r\n").repeated(400));
+  script->SetEnabled(false);
+  EXPECT_TRUE(checked);
+  ASSERT_EQ(Logged().size(), 2u);
+  EXPECT_EQ(Logged().back().result, TransferResult::kStopped);
+  EXPECT_LT(cnc.ReceivedBytes().size(), 400 * 19) << "Stop ended it";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -35,4 +36,8 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << ' ';
   }
   *os << ']';
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* os) {
+  *os << rect.width() << 'x' << rect.height() << '+' << rect.x() << '+' << rect.y();
 }
