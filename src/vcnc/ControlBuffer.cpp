@@ -13,7 +13,10 @@ constexpr double kLeastReaction = 0.05;
 }  // namespace
 
 ControlBuffer::ControlBuffer(int size, double bytesPerSecond, Pacing pacing)
-    : size_(size), high_(size * 3 / 4), low_(size / 4), bytesPerSecond_(bytesPerSecond),
+    : size_(size),
+      high_(size * 3 / 4),
+      low_(size / 4),
+      bytesPerSecond_(bytesPerSecond),
       pacing_(pacing) {}
 
 void ControlBuffer::Drain(double now) {

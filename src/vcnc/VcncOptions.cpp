@@ -98,8 +98,8 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
   for (int i = 1; i < arguments.size(); ++i) {
     QString name = arguments[i];
     std::optional<QString> attached;
-    if (const int equals = name.indexOf(QLatin1Char('=')); name.startsWith(QLatin1String("--")) &&
-                                                           equals > 0) {
+    if (const int equals = name.indexOf(QLatin1Char('='));
+        name.startsWith(QLatin1String("--")) && equals > 0) {
       attached = name.mid(equals + 1);
       name = name.left(equals);
     }

@@ -1,10 +1,10 @@
 #include "vcnc/VirtualControl.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,15 +28,22 @@ constexpr int kPeerLookMs = 50;
 
 QString FramingText(const VcncOptions& o) {
   const char parity = o.parityCode == 1 ? 'E' : o.parityCode == 2 ? 'O' : 'N';
-  return QStringLiteral("%1 %2%3%4").arg(o.bitsPerSecond).arg(o.dataBits).arg(QLatin1Char(parity)).arg(o.stopBits);
+  return QStringLiteral("%1 %2%3%4")
+      .arg(o.bitsPerSecond)
+      .arg(o.dataBits)
+      .arg(QLatin1Char(parity))
+      .arg(o.stopBits);
 }
 
-QString Seconds(double s) { return QString::number(s, 'f', 1) + QStringLiteral(" s"); }
+QString Seconds(double s) {
+  return QString::number(s, 'f', 1) + QStringLiteral(" s");
+}
 
 }  // namespace
 
 VirtualControl::VirtualControl(VcncOptions options, Output output)
-    : options_(std::move(options)), output_(std::move(output)),
+    : options_(std::move(options)),
+      output_(std::move(output)),
       bytesPerSecond_(static_cast<double>(options_.bitsPerSecond) / FrameBits(options_)) {
   clock_.start();
   peerTimer_.setInterval(kPeerLookMs);
@@ -47,7 +54,9 @@ VirtualControl::VirtualControl(VcncOptions options, Output output)
   buffer_ = NewBuffer();
 }
 
-VirtualControl::~VirtualControl() { RemoveLink(); }
+VirtualControl::~VirtualControl() {
+  RemoveLink();
+}
 
 std::unique_ptr<ControlBuffer> VirtualControl::NewBuffer() const {
   return std::make_unique<ControlBuffer>(
@@ -55,7 +64,9 @@ std::unique_ptr<ControlBuffer> VirtualControl::NewBuffer() const {
       options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
 }
 
-double VirtualControl::Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+double VirtualControl::Now() const {
+  return static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+}
 
 bool VirtualControl::Start() {
   if (!pty_.Open(options_.bitsPerSecond)) {
@@ -65,7 +76,8 @@ bool VirtualControl::Start() {
   if (!options_.link.isEmpty()) {
     const QFileInfo link(options_.link);
     if (link.exists() && !link.isSymLink()) {
-      output_.error(QStringLiteral("%1 exists and is not a symlink: it is left as it is.").arg(options_.link));
+      output_.error(QStringLiteral("%1 exists and is not a symlink: it is left as it is.")
+                        .arg(options_.link));
       return false;
     }
     // A new link beside the old one, renamed over it: a stale link from an earlier run goes.
@@ -96,26 +108,28 @@ bool VirtualControl::Start() {
   peerTimer_.start();
 
   output_.line(MappingLine());
-  const QString pacing = options_.rts ? QStringLiteral("holding by RTS/CTS")
-                                      : QStringLiteral("holding by Xon/Xoff");
+  const QString pacing =
+      options_.rts ? QStringLiteral("holding by RTS/CTS") : QStringLiteral("holding by Xon/Xoff");
   if (!options_.punchFile.isEmpty()) {
-    output_.line(QStringLiteral("Punching control at %1, %2: press a key to punch %3.")
-                     .arg(FramingText(options_), options_.rts ? QStringLiteral("obeying RTS")
-                                                              : QStringLiteral("obeying Xon/Xoff"),
-                          options_.punchFile));
+    output_.line(
+        QStringLiteral("Punching control at %1, %2: press a key to punch %3.")
+            .arg(FramingText(options_),
+                 options_.rts ? QStringLiteral("obeying RTS") : QStringLiteral("obeying Xon/Xoff"),
+                 options_.punchFile));
   } else {
     output_.line(QStringLiteral("Receiving control at %1, %2-byte buffer, %3; programs go to %4.")
                      .arg(FramingText(options_))
                      .arg(options_.bufferBytes)
                      .arg(pacing, QDir(options_.outFolder).absolutePath()));
     if (options_.startSignal != StartSignal::kNone) {
-      const QString signal = options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon")
-                                                                       : QStringLiteral("DC2");
-      output_.line(options_.repeatSeconds > 0
-                       ? QStringLiteral("Start signal %1 on a key and every %2 s while the port is open.")
-                             .arg(signal)
-                             .arg(options_.repeatSeconds)
-                       : QStringLiteral("Start signal %1 on a key.").arg(signal));
+      const QString signal =
+          options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon") : QStringLiteral("DC2");
+      output_.line(
+          options_.repeatSeconds > 0
+              ? QStringLiteral("Start signal %1 on a key and every %2 s while the port is open.")
+                    .arg(signal)
+                    .arg(options_.repeatSeconds)
+              : QStringLiteral("Start signal %1 on a key.").arg(signal));
       if (options_.repeatSeconds > 0) {
         repeatTimer_.start(static_cast<int>(options_.repeatSeconds * 1000));
       }
@@ -252,7 +266,8 @@ void VirtualControl::EndProgram() {
     return;
   }
   output_.line(
-      QStringLiteral("Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8")
+      QStringLiteral(
+          "Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8")
           .arg(QFileInfo(path).fileName())
           .arg(unframed.program.size())
           .arg(LineCount(unframed.program))
@@ -302,7 +317,8 @@ void VirtualControl::Key() {
   } else if (options_.startSignal != StartSignal::kNone) {
     SendStartSignal(true);
   } else {
-    output_.line(QStringLiteral("A key does nothing here: start with --punch FILE or --start-signal."));
+    output_.line(
+        QStringLiteral("A key does nothing here: start with --punch FILE or --start-signal."));
   }
 }
 
@@ -340,10 +356,12 @@ void VirtualControl::StartPunch() {
 void VirtualControl::PumpPunch(double now) {
   // The line sends one character per character time; a control held by Xoff saves up none.
   const bool held = heldByXoff_ && !options_.rts;
-  punchBudget_ = held ? 0 : std::min(punchBudget_ + (now - punchLastAt_) * bytesPerSecond_,
-                                     bytesPerSecond_ * kTickMs * 2 / 1000 + 1);
+  punchBudget_ = held ? 0
+                      : std::min(punchBudget_ + (now - punchLastAt_) * bytesPerSecond_,
+                                 bytesPerSecond_ * kTickMs * 2 / 1000 + 1);
   punchLastAt_ = now;
-  const qint64 due = std::min<qint64>(static_cast<qint64>(punchBudget_), punchData_.size() - punchPos_);
+  const qint64 due =
+      std::min<qint64>(static_cast<qint64>(punchBudget_), punchData_.size() - punchPos_);
   if (due <= 0) return;
   const qint64 put = pty_.Write(punchData_.constData() + punchPos_, due);
   if (put < 0) {
@@ -381,7 +399,9 @@ int VirtualControl::Finish() {
   }
   if (!program_.isEmpty()) EndProgram();
   if (Punching()) {
-    output_.line(QStringLiteral("Punch stopped after %1 of %2 bytes.").arg(punchPos_).arg(punchData_.size()));
+    output_.line(QStringLiteral("Punch stopped after %1 of %2 bytes.")
+                     .arg(punchPos_)
+                     .arg(punchData_.size()));
   }
   tickTimer_.stop();
   readable_.reset();

@@ -1,10 +1,11 @@
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "vcnc/VcncOptions.h"
 #include "vcnc/VirtualControl.h"

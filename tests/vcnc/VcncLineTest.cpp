@@ -131,7 +131,8 @@ void ExpectAProgramArrivesWholeWithoutOverruns() {
   EXPECT_TRUE(saved == expected) << "byte for byte";
   EXPECT_TRUE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
   EXPECT_FALSE(summary.contains(QStringLiteral(" 0 holds,"))) << "the control held the sender";
-  EXPECT_TRUE(summary.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
+  EXPECT_TRUE(
+      summary.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
       << summary.toStdString();
 }
 
@@ -179,7 +180,8 @@ TEST(VirtualCncLine, APunchedFileArrivesInTheReceivePathExactly) {
   ApplyReceiveLimits(rig.port);
   rig.Machine()[Field::MCCRLF] = "OFF";
   ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
-  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty()) << cnc.Output().toStdString();
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty())
+      << cnc.Output().toStdString();
 
   testing_support::MemoryEditorView editor;
   testing_support::MemoryTransmitView transmit;

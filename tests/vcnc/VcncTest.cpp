@@ -31,7 +31,8 @@ TEST(VirtualCncFiles, AProgramIsSavedUnderItsNumberElseUnderTheTimeItBegan) {
       {"(NO END TO THIS COMMENT O12\n", "2026-12-15_093012.nc"},
       {"%\r\n", "2026-12-15_093012.nc"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileNameFor(c.program, began), c.file) << c.program.constData();
+  for (const auto& c : cases)
+    EXPECT_EQ(FileNameFor(c.program, began), c.file) << c.program.constData();
 }
 
 TEST(VirtualCncFiles, AnExistingFileIsNeverReplaced) {
