@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -78,6 +79,15 @@ bool PseudoTerminal::Open(int bitsPerSecond) {
     cfsetspeed(&settings, SpeedOf(bitsPerSecond));
     tcsetattr(master_, TCSANOW, &settings);
   }
+  // A master whose slave has never been opened reports no hang-up, as if Quorva had the port
+  // open already. Opened and closed once here, the slave reads as closed until Quorva opens it.
+  const int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) {
+    error_ = SystemError("the pseudo-terminal's other end could not be opened");
+    Close();
+    return false;
+  }
+  ::close(slave);
   return true;
 }
 
@@ -91,6 +101,12 @@ bool PseudoTerminal::PeerPresent() const {
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, 0) < 0) return false;
   return (p.revents & POLLHUP) == 0;
+}
+
+qint64 PseudoTerminal::Waiting() const {
+  int waiting = 0;
+  if (master_ < 0 || ::ioctl(master_, FIONREAD, &waiting) != 0) return 0;
+  return waiting;
 }
 
 PseudoTerminal::ReadResult PseudoTerminal::Read(QByteArray& into, qint64 limit) {

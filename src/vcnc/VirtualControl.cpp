@@ -11,6 +11,7 @@
 
 #include "common/FileWriter.h"
 #include "serial/XonXoffInput.h"
+#include "vcnc/ControlFiles.h"
 #include "vcnc/ProgramFile.h"
 
 namespace quorva::vcnc {
@@ -69,31 +70,18 @@ double VirtualControl::Now() const {
 }
 
 bool VirtualControl::Start() {
+  // The files first: a control that cannot save or punch is told so before Quorva is started.
+  const std::optional<QString> refused = Receiving() ? PrepareOutFolder(options_.outFolder)
+                                                     : ReadPunchFile(options_.punchFile, nullptr);
+  if (refused) {
+    output_.error(*refused);
+    return false;
+  }
   if (!pty_.Open(options_.bitsPerSecond)) {
     output_.error(pty_.ErrorText());
     return false;
   }
-  if (!options_.link.isEmpty()) {
-    const QFileInfo link(options_.link);
-    if (link.exists() && !link.isSymLink()) {
-      output_.error(QStringLiteral("%1 exists and is not a symlink: it is left as it is.")
-                        .arg(options_.link));
-      return false;
-    }
-    // A new link beside the old one, renamed over it: a stale link from an earlier run goes.
-    const QByteArray target = QFile::encodeName(pty_.SlaveName());
-    const QByteArray path = QFile::encodeName(link.absoluteFilePath());
-    const QByteArray temporary = path + ".new";
-    ::unlink(temporary.constData());
-    if (::symlink(target.constData(), temporary.constData()) != 0 ||
-        ::rename(temporary.constData(), path.constData()) != 0) {
-      output_.error(QStringLiteral("cannot make the link %1: %2")
-                        .arg(options_.link, QString::fromLocal8Bit(std::strerror(errno))));
-      ::unlink(temporary.constData());
-      return false;
-    }
-    linked_ = true;
-  }
+  if (!options_.link.isEmpty() && !MakeLink()) return false;
 
   readable_ = std::make_unique<QSocketNotifier>(pty_.Handle(), QSocketNotifier::Read);
   readable_->setEnabled(false);
@@ -106,11 +94,36 @@ bool VirtualControl::Start() {
     if (Punching()) PumpPunch(Now());
   });
   peerTimer_.start();
+  TellSetup();
+  return true;
+}
 
+bool VirtualControl::MakeLink() {
+  const QFileInfo link(options_.link);
+  if (link.exists() && !link.isSymLink()) {
+    output_.error(
+        QStringLiteral("%1 exists and is not a symlink: it is left as it is.").arg(options_.link));
+    return false;
+  }
+  // A new link beside the old one, renamed over it: a stale link from an earlier run goes.
+  const QByteArray target = QFile::encodeName(pty_.SlaveName());
+  const QByteArray path = QFile::encodeName(link.absoluteFilePath());
+  const QByteArray temporary = path + ".new";
+  ::unlink(temporary.constData());
+  if (::symlink(target.constData(), temporary.constData()) != 0 ||
+      ::rename(temporary.constData(), path.constData()) != 0) {
+    output_.error(QStringLiteral("cannot make the link %1: %2")
+                      .arg(options_.link, QString::fromLocal8Bit(std::strerror(errno))));
+    ::unlink(temporary.constData());
+    return false;
+  }
+  linked_ = true;
+  return true;
+}
+
+void VirtualControl::TellSetup() {
   output_.line(MappingLine());
-  const QString pacing =
-      options_.rts ? QStringLiteral("holding by RTS/CTS") : QStringLiteral("holding by Xon/Xoff");
-  if (!options_.punchFile.isEmpty()) {
+  if (!Receiving()) {
     output_.line(
         QStringLiteral("Punching control at %1, %2: press a key to punch %3.")
             .arg(FramingText(options_),
@@ -120,7 +133,9 @@ bool VirtualControl::Start() {
     output_.line(QStringLiteral("Receiving control at %1, %2-byte buffer, %3; programs go to %4.")
                      .arg(FramingText(options_))
                      .arg(options_.bufferBytes)
-                     .arg(pacing, QDir(options_.outFolder).absolutePath()));
+                     .arg(options_.rts ? QStringLiteral("holding by RTS/CTS")
+                                       : QStringLiteral("holding by Xon/Xoff"),
+                          QDir(options_.outFolder).absolutePath()));
     if (options_.startSignal != StartSignal::kNone) {
       const QString signal =
           options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon") : QStringLiteral("DC2");
@@ -135,8 +150,7 @@ bool VirtualControl::Start() {
       }
     }
   }
-  output_.line(QStringLiteral("Ctrl+C ends."));
-  return true;
+  output_.line(QStringLiteral("Waiting for Quorva to open the port. Ctrl+C ends."));
 }
 
 QString VirtualControl::MappingLine() const {
@@ -145,7 +159,8 @@ QString VirtualControl::MappingLine() const {
 }
 
 void VirtualControl::CheckPeer() {
-  if (!pty_.PeerPresent()) return;
+  // A port opened, written to and closed again between two looks has still brought its bytes.
+  if (!pty_.PeerPresent() && (!Receiving() || pty_.Waiting() == 0)) return;
   peer_ = true;
   peerTimer_.stop();
   readable_->setEnabled(true);
@@ -167,7 +182,7 @@ void VirtualControl::PeerGone() {
   }
   buffer_ = NewBuffer();
   tickTimer_.stop();
-  output_.line(QStringLiteral("The port was closed."));
+  output_.line(QStringLiteral("The port was closed. Waiting for Quorva to open it again."));
   peerTimer_.start();
 }
 
@@ -331,14 +346,9 @@ void VirtualControl::StartPunch() {
     output_.line(QStringLiteral("Nobody has the port open: start the receive in Quorva first."));
     return;
   }
-  QFile file(options_.punchFile);
-  if (!file.open(QIODevice::ReadOnly)) {
-    output_.error(QStringLiteral("cannot read %1: %2").arg(options_.punchFile, file.errorString()));
-    return;
-  }
-  const QByteArray text = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    output_.error(QStringLiteral("cannot read %1: %2").arg(options_.punchFile, file.errorString()));
+  QByteArray text;
+  if (const auto failure = ReadPunchFile(options_.punchFile, &text)) {
+    output_.error(*failure);
     return;
   }
   const QByteArray nuls(options_.leaderNuls, '\0');

@@ -33,7 +33,8 @@ class VirtualControl : public QObject {
   VirtualControl(VcncOptions options, Output output);
   ~VirtualControl() override;
 
-  // Opens the pseudo-terminal and makes the link; false (the error told) when it cannot.
+  // Checks the files it was given, opens the pseudo-terminal and makes the link; false (the error
+  // told) when it cannot.
   bool Start();
   // The line that maps Quorva's COM port to it, e.g. "QUORVA_COM1=/dev/pts/7".
   QString MappingLine() const;
@@ -44,6 +45,9 @@ class VirtualControl : public QObject {
   int Finish();
 
  private:
+  bool Receiving() const { return options_.punchFile.isEmpty(); }
+  bool MakeLink();
+  void TellSetup();
   // An empty buffer, holding nothing: at the start and each time the port is closed.
   std::unique_ptr<ControlBuffer> NewBuffer() const;
   double Now() const;

@@ -1,7 +1,10 @@
 // quorva-vcnc as a user runs it, on its pseudo-terminal, with the program's own serial component,
 // block transmitter and receive path on the other side.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +32,8 @@ using namespace std::chrono_literals;
 class VirtualCncProcess {
  public:
   explicit VirtualCncProcess(QStringList options) {
+    // Its errors among its lines, in the order it printed them.
+    process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setProgram(QStringLiteral(QUORVA_VCNC_PATH));
     process_.setArguments(options);
     process_.start();
@@ -78,6 +83,23 @@ class VirtualCncProcess {
   QProcess process_;
   QString device_;
   QString output_;
+};
+
+// The control's end of the line opened as Quorva opens it; closed again when it goes.
+class PortOpenedByQuorva {
+ public:
+  explicit PortOpenedByQuorva(const QString& device)
+      : handle_(::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+  ~PortOpenedByQuorva() {
+    if (handle_ >= 0) ::close(handle_);
+  }
+  bool IsOpen() const { return handle_ >= 0; }
+  bool Write(const QByteArray& bytes) {
+    return ::write(handle_, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+  }
+
+ private:
+  int handle_;
 };
 
 QString NcProgram(int blocks) {
@@ -232,6 +254,131 @@ TEST(VirtualCncLine, CtrlCSavesTheProgramBeingReceivedAndRemovesTheLink) {
       << cnc.Output().toStdString();
   EXPECT_FALSE(QFileInfo::exists(link));
   EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// Nothing has opened the port when the control starts, and it says so; it tells of the open only
+// once Quorva has made it, and of the close.
+TEST(VirtualCncLine, AtTheStartItWaitsForQuorvaToOpenThePort) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  VirtualCncProcess cnc({"--out", out.path()});
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("Waiting for Quorva to open the port.")).isEmpty())
+      << cnc.Output().toStdString();
+  // A key makes it look at the port at once.
+  cnc.PressKey();
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("A key does nothing here")).isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_FALSE(cnc.Output().contains(QStringLiteral("The port was opened.")))
+      << cnc.Output().toStdString();
+  {
+    PortOpenedByQuorva port(cnc.Device());
+    ASSERT_TRUE(port.IsOpen());
+    cnc.PressKey();
+    EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty())
+        << cnc.Output().toStdString();
+  }
+  EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("The port was closed.")).isEmpty())
+      << cnc.Output().toStdString();
+}
+
+// The README's first command names a folder that is not there yet: it is made, and the first
+// program goes into it.
+TEST(VirtualCncLine, AMissingOutFolderIsMadeAndTheFirstProgramGoesIntoIt) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString out = folder.filePath(QStringLiteral("cnc-received/MILL1"));
+  VirtualCncProcess cnc({"--out", out, "--gap", "600"});
+  ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+  EXPECT_TRUE(QFileInfo(out).isDir());
+  {
+    PortOpenedByQuorva port(cnc.Device());
+    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(port.Write("O77\r\nN10 G0 X1\r\n"));
+  }
+  EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("Received O77.nc")).isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_TRUE(ReadFile(QDir(out).filePath(QStringLiteral("O77.nc"))) == "O77\r\nN10 G0 X1\r\n");
+}
+
+// What the program ended with and printed: its exit status, or -1 when it was still running after
+// a minute and had to be killed.
+struct Ended {
+  int status = -1;
+  QString output;
+};
+
+Ended RunToTheEnd(const QStringList& options) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral(QUORVA_VCNC_PATH), options);
+  Ended ended;
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  } else {
+    ended.status = process.exitCode();
+  }
+  ended.output = QString::fromLocal8Bit(process.readAll());
+  return ended;
+}
+
+// A folder it cannot save into and a file it cannot punch are refused at the start, with the
+// reason, before it offers a port to Quorva. A FIFO would have blocked it in the open.
+TEST(VirtualCncLine, FilesItCannotUseAreRefusedAtTheStartWithTheReason) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath(QStringLiteral("a-file.nc"));
+  const QString fifo = folder.filePath(QStringLiteral("a-fifo"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QStringList options;
+    QString says;
+  } cases[] = {
+      {{"--out", file}, "--out " + file + " is not a folder"},
+      {{"--out", file + "/received"},
+       "--out " + file + "/received could not be made: Not a directory"},
+      {{"--punch", fifo}, "cannot punch " + fifo + ": it is a FIFO, not a regular file"},
+      {{"--punch", folder.path()},
+       "cannot punch " + folder.path() + ": it is a folder, not a regular file"},
+      {{"--punch", file + ".missing"},
+       "cannot punch " + file + ".missing: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = RunToTheEnd(c.options);
+    EXPECT_EQ(ended.status, 1) << ended.output.toStdString();
+    EXPECT_TRUE(ended.output.contains(QStringLiteral("quorva-vcnc: ") + c.says))
+        << ended.output.toStdString();
+    EXPECT_FALSE(ended.output.contains(QStringLiteral("QUORVA_COM"))) << c.says.toStdString();
+  }
+}
+
+// The file to punch is read again at each key: one that has become a FIFO meanwhile is refused
+// without opening it, and Ctrl+C still ends the control.
+TEST(VirtualCncLine, APunchFileThatBecameAFifoIsRefusedAtTheKeyAndCtrlCStillEndsIt) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("O1.nc"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("O1\r\nM30\r\n");
+  }
+  VirtualCncProcess cnc({"--punch", path});
+  ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  PortOpenedByQuorva port(cnc.Device());
+  ASSERT_TRUE(port.IsOpen());
+  cnc.PressKey();
+  EXPECT_FALSE(
+      cnc.WaitForLine(QStringLiteral("quorva-vcnc: cannot punch %1: it is a FIFO").arg(path))
+          .isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_EQ(cnc.Interrupt(), 0) << cnc.Output().toStdString();
 }
 
 }  // namespace
