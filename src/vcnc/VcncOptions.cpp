@@ -48,15 +48,17 @@ QString HelpText() {
       "  --bits 7|8           data bits (default 8)\n"
       "  --parity none|even|odd  parity (default none)\n"
       "  --stop 1|2           stop bits (default 1)\n"
-      "                       A pseudo-terminal has no line: these only time the control.\n"
+      "                       A pseudo-terminal has no line: these time the control, which\n"
+      "                       takes characters no faster than such a line brings them.\n"
       "\n"
       "Receiving (what it does unless told to punch):\n"
-      "  --buffer N           the control's input buffer in bytes (default 256), emptied\n"
-      "                       at the line rate\n"
-      "  --rts                hold the PC as RTS/CTS does: stop taking bytes, which holds\n"
-      "                       the sender (a pseudo-terminal has no RTS/CTS wires), and\n"
-      "                       send no Xon/Xoff; otherwise it sends Xoff when the buffer\n"
-      "                       is three quarters full and Xon when it is a quarter full\n"
+      "  --buffer N           the control's input buffer in bytes (default 256)\n"
+      "  --consume N          characters a second the machine uses from its buffer\n"
+      "                       (default: half the line's, 480 at 9600 bit/s 8N1)\n"
+      "  --rts                hold the PC as RTS/CTS does: take nothing from the line\n"
+      "                       while holding (a pseudo-terminal has no RTS/CTS wires) and\n"
+      "                       send no Xon/Xoff; otherwise it sends Xoff when the buffer is\n"
+      "                       three quarters full and Xon when it is a quarter full\n"
       "  --out DIR            save each program received into DIR (default: the current\n"
       "                       folder; made when missing), named by its O-number (O1234\n"
       "                       -> O1234.nc), else by date and time; an existing file is\n"
@@ -77,10 +79,11 @@ QString HelpText() {
       "\n"
       "A key is any key typed in its terminal, or a line on its standard input.\n"
       "For each program received it prints one line: its file, bytes, lines, duration,\n"
-      "holds (the Xoffs it sent), overruns (bytes a real control with this buffer\n"
-      "would have lost because the sender went on after the Xoff; they are kept in\n"
-      "the file) and the leader and trailer it recognised. Ctrl+C ends it;\n"
-      "a program being received is saved first. A second Ctrl+C ends it at once.\n"
+      "holds (how often it held the sender: Xoffs sent, or with --rts the times it\n"
+      "stopped taking), overruns (characters that came while its buffer was full: a\n"
+      "real control would have lost them; they are kept in the file) and the leader\n"
+      "and trailer it recognised. Ctrl+C ends it; a program being received is saved\n"
+      "first. A second Ctrl+C ends it at once.\n"
       "\n"
       "Exit status: 0 when it ended normally, 1 when the pseudo-terminal or a file\n"
       "could not be used, 2 for a mistake on the command line.\n");
@@ -93,6 +96,15 @@ int FrameBits(const VcncOptions& options) {
   settings.parityCode = options.parityCode;
   settings.stopBits = options.stopBits;
   return quorva::FrameBits(settings);
+}
+
+double LineCharactersPerSecond(const VcncOptions& options) {
+  return static_cast<double>(options.bitsPerSecond) / FrameBits(options);
+}
+
+double ConsumedPerSecond(const VcncOptions& options) {
+  return options.consumePerSecond > 0 ? options.consumePerSecond
+                                      : LineCharactersPerSecond(options) / 2;
 }
 
 std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments) {
@@ -113,11 +125,11 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       continue;
     }
     static const QStringList kWithValue = {
-        QStringLiteral("--link"),   QStringLiteral("--com"),    QStringLiteral("--rate"),
-        QStringLiteral("--bits"),   QStringLiteral("--parity"), QStringLiteral("--stop"),
-        QStringLiteral("--buffer"), QStringLiteral("--out"),    QStringLiteral("--gap"),
-        QStringLiteral("--punch"),  QStringLiteral("--leader"), QStringLiteral("--start-signal"),
-        QStringLiteral("--repeat")};
+        QStringLiteral("--link"),         QStringLiteral("--com"),     QStringLiteral("--rate"),
+        QStringLiteral("--bits"),         QStringLiteral("--parity"),  QStringLiteral("--stop"),
+        QStringLiteral("--buffer"),       QStringLiteral("--consume"), QStringLiteral("--out"),
+        QStringLiteral("--gap"),          QStringLiteral("--punch"),   QStringLiteral("--leader"),
+        QStringLiteral("--start-signal"), QStringLiteral("--repeat")};
     if (!kWithValue.contains(name)) return Mistake(QStringLiteral("unknown option '%1'").arg(name));
     QString value;
     if (attached) {
@@ -169,6 +181,10 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       const auto n = WholeNumber(value, 16, 1 << 20);
       if (!n) return bad(QStringLiteral("16 to 1048576 bytes"));
       options.bufferBytes = *n;
+    } else if (name == QLatin1String("--consume")) {
+      const auto n = WholeNumber(value, 1, 1000000);
+      if (!n) return bad(QStringLiteral("1 to 1000000 characters a second"));
+      options.consumePerSecond = *n;
     } else if (name == QLatin1String("--out")) {
       if (value.isEmpty()) return bad(QStringLiteral("a folder"));
       options.outFolder = value;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "common/FileWriter.h"
@@ -45,24 +46,29 @@ QString Seconds(double s) {
 VirtualControl::VirtualControl(VcncOptions options, Output output)
     : options_(std::move(options)),
       output_(std::move(output)),
-      bytesPerSecond_(static_cast<double>(options_.bitsPerSecond) / FrameBits(options_)) {
+      bytesPerSecond_(LineCharactersPerSecond(options_)),
+      consumedPerSecond_(ConsumedPerSecond(options_)),
+      line_(NewLine()),
+      buffer_(NewBuffer()) {
   clock_.start();
   peerTimer_.setInterval(kPeerLookMs);
   connect(&peerTimer_, &QTimer::timeout, this, [this] { CheckPeer(); });
-  tickTimer_.setInterval(kTickMs);
+  tickTimer_.setSingleShot(true);
+  tickTimer_.setTimerType(Qt::PreciseTimer);
   connect(&tickTimer_, &QTimer::timeout, this, [this] { OnTick(); });
   connect(&repeatTimer_, &QTimer::timeout, this, [this] { SendStartSignal(false); });
-  buffer_ = NewBuffer();
 }
 
 VirtualControl::~VirtualControl() {
   RemoveLink();
 }
 
-std::unique_ptr<ControlBuffer> VirtualControl::NewBuffer() const {
-  return std::make_unique<ControlBuffer>(
-      options_.bufferBytes, bytesPerSecond_,
-      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+IncomingLine VirtualControl::NewLine() const {
+  return IncomingLine(bytesPerSecond_);
+}
+
+ControlBuffer VirtualControl::NewBuffer() const {
+  return ControlBuffer(options_.bufferBytes, consumedPerSecond_);
 }
 
 double VirtualControl::Now() const {
@@ -130,12 +136,16 @@ void VirtualControl::TellSetup() {
                  options_.rts ? QStringLiteral("obeying RTS") : QStringLiteral("obeying Xon/Xoff"),
                  options_.punchFile));
   } else {
-    output_.line(QStringLiteral("Receiving control at %1, %2-byte buffer, %3; programs go to %4.")
-                     .arg(FramingText(options_))
-                     .arg(options_.bufferBytes)
-                     .arg(options_.rts ? QStringLiteral("holding by RTS/CTS")
-                                       : QStringLiteral("holding by Xon/Xoff"),
-                          QDir(options_.outFolder).absolutePath()));
+    output_.line(
+        QStringLiteral(
+            "Receiving control at %1, %2-byte buffer used at %3 characters/s, %4; programs go "
+            "to %5.")
+            .arg(FramingText(options_))
+            .arg(options_.bufferBytes)
+            .arg(QString::number(consumedPerSecond_, 'f', 0))
+            .arg(options_.rts ? QStringLiteral("holding by RTS/CTS")
+                              : QStringLiteral("holding by Xon/Xoff"),
+                 QDir(options_.outFolder).absolutePath()));
     if (options_.startSignal != StartSignal::kNone) {
       const QString signal =
           options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon") : QStringLiteral("DC2");
@@ -163,6 +173,8 @@ void VirtualControl::CheckPeer() {
   if (!pty_.PeerPresent() && (!Receiving() || pty_.Waiting() == 0)) return;
   peer_ = true;
   peerTimer_.stop();
+  // Receiving, the line is idle until Quorva writes; punching, Quorva's Xon and Xoff are read
+  // as they come.
   readable_->setEnabled(true);
   output_.line(QStringLiteral("The port was opened."));
 }
@@ -180,6 +192,7 @@ void VirtualControl::PeerGone() {
     punchData_.clear();
     punchPos_ = 0;
   }
+  line_ = NewLine();
   buffer_ = NewBuffer();
   tickTimer_.stop();
   output_.line(QStringLiteral("The port was closed. Waiting for Quorva to open it again."));
@@ -188,32 +201,22 @@ void VirtualControl::PeerGone() {
 
 void VirtualControl::OnReadable() {
   const double now = Now();
+  if (Receiving()) {
+    // The line was empty: what Quorva has written since starts down it now.
+    readable_->setEnabled(false);
+    line_.Rest(now);
+    Look(now);
+    return;
+  }
+  // A punching control listens only for Quorva's Xoff and Xon.
   QByteArray got;
   PseudoTerminal::ReadResult result = PseudoTerminal::ReadResult::kNothing;
-  if (!options_.punchFile.isEmpty()) {
-    // A punching control listens only for Quorva's Xoff and Xon.
-    do {
-      result = pty_.Read(got, 1 << 16);
-    } while (result == PseudoTerminal::ReadResult::kData);
-    QByteArray others;
-    heldByXoff_ = TakeXonXoff(got, kXon, kXoff, heldByXoff_, others);
-    if (!heldByXoff_ && Punching()) PumpPunch(now);
-  } else {
-    // Everything waiting is taken before the buffer decides on an Xoff, so that nothing the sender
-    // sent before it counts as sent after it.
-    qint64 room = buffer_->Room(now);
-    while (room > got.size()) {
-      result = pty_.Read(got, room - got.size());
-      if (result != PseudoTerminal::ReadResult::kData) break;
-    }
-    if (!got.isEmpty()) Received(got, now);
-    if (options_.rts && result == PseudoTerminal::ReadResult::kData) {
-      // The buffer is full: bytes stay in the pseudo-terminal, which holds the sender, until the
-      // tick finds room again.
-      readable_->setEnabled(false);
-      EnsureTicking();
-    }
-  }
+  do {
+    result = pty_.Read(got, 1 << 16);
+  } while (result == PseudoTerminal::ReadResult::kData);
+  QByteArray others;
+  heldByXoff_ = TakeXonXoff(got, kXon, kXoff, heldByXoff_, others);
+  if (!heldByXoff_ && Punching()) PumpPunch(now);
   if (result == PseudoTerminal::ReadResult::kFailed) {
     output_.error(pty_.ErrorText());
     exitStatus_ = 1;
@@ -221,49 +224,104 @@ void VirtualControl::OnReadable() {
   if (result == PseudoTerminal::ReadResult::kPeerGone) PeerGone();
 }
 
-void VirtualControl::Received(const QByteArray& bytes, double now) {
-  if (program_.isEmpty()) {
-    began_ = QDateTime::currentDateTime();
-    firstByteAt_ = now;
+void VirtualControl::Look(double now) {
+  TakeFromLine(now);
+  if (!peer_) return;
+  if (buffer_.Tick(now) == ControlBuffer::Signal::kRelease) {
+    if (!options_.rts) SendControl(kXon);
+    quietSince_ = now;
   }
-  program_ += bytes;
-  lastByteAt_ = now;
-  quietSince_ = now;
-  if (buffer_->Took(bytes.size(), now) == ControlBuffer::Signal::kXoff) SendControl(kXoff);
-  EnsureTicking();
+  // A control holding the sender expects the quiet: the program goes on after its Xon.
+  if (!program_.isEmpty() && !buffer_.Holding() && now - quietSince_ >= options_.gapSeconds) {
+    EndProgram();
+  }
+  ScheduleTick(now);
 }
 
-void VirtualControl::EnsureTicking() {
-  if (!tickTimer_.isActive()) tickTimer_.start();
+void VirtualControl::TakeFromLine(double now) {
+  if (options_.rts && buffer_.Holding()) {
+    // RTS is down: Quorva's bytes wait in the pseudo-terminal, and nothing comes down the line.
+    line_.Rest(now);
+    return;
+  }
+  qint64 due = line_.Due(now);
+  if (options_.rts) due = std::min<qint64>(due, buffer_.Room(now));
+  QByteArray got;
+  PseudoTerminal::ReadResult result = PseudoTerminal::ReadResult::kNothing;
+  while (got.size() < due) {
+    result = pty_.Read(got, due - got.size());
+    if (result != PseudoTerminal::ReadResult::kData) break;
+  }
+  if (pty_.Waiting() == 0 && result != PseudoTerminal::ReadResult::kPeerGone &&
+      !pty_.PeerPresent()) {
+    // Quorva has closed the port and the line has brought everything: the read says so, or
+    // brings what was still on its way through the kernel.
+    result = pty_.Read(got, 1 << 16);
+  }
+  if (!got.isEmpty()) Received(got, line_.Took(got.size()));
+  if (result == PseudoTerminal::ReadResult::kFailed) {
+    output_.error(pty_.ErrorText());
+    exitStatus_ = 1;
+  }
+  if (result == PseudoTerminal::ReadResult::kPeerGone) {
+    PeerGone();
+    return;
+  }
+  // Nothing waits: the next byte Quorva writes wakes the control.
+  if (pty_.Waiting() == 0) readable_->setEnabled(true);
+}
+
+void VirtualControl::Received(const QByteArray& bytes, IncomingLine::Span span) {
+  if (program_.isEmpty()) {
+    began_ = QDateTime::currentDateTime();
+    firstByteAt_ = span.from;
+  }
+  program_ += bytes;
+  lastByteAt_ = span.to;
+  quietSince_ = span.to;
+  if (buffer_.Arrived(bytes.size(), span.from, span.to) == ControlBuffer::Signal::kHold &&
+      !options_.rts) {
+    SendControl(kXoff);
+  }
 }
 
 void VirtualControl::OnTick() {
   const double now = Now();
-  if (buffer_->Tick(now) == ControlBuffer::Signal::kXon) {
-    SendControl(kXon);
-    quietSince_ = now;
-  }
-  if (peer_ && !readable_->isEnabled() && buffer_->Room(now) > 0) {
-    readable_->setEnabled(true);
-    OnReadable();
-    if (!peer_) return;
-  }
-  // A control holding the sender expects the quiet: the program goes on after its Xon.
-  if (!program_.isEmpty() && readable_->isEnabled() && !buffer_->Holding() &&
-      now - quietSince_ >= options_.gapSeconds) {
-    EndProgram();
+  if (Receiving()) {
+    if (peer_) Look(now);
+    return;
   }
   if (Punching()) PumpPunch(now);
-  if (program_.isEmpty() && !buffer_->Holding() && readable_->isEnabled() && !Punching()) {
-    tickTimer_.stop();
+  ScheduleTick(now);
+}
+
+void VirtualControl::ScheduleTick(double now) {
+  constexpr double kNothingDue = 1e9;
+  double wait = kNothingDue;
+  if (Punching()) wait = kTickMs / 1000.0;
+  if (Receiving() && peer_) {
+    if (!readable_->isEnabled()) {
+      // Characters wait: the next ones are due within a tick, and the high mark may come sooner.
+      wait = std::min({wait, kTickMs / 1000.0, buffer_.SecondsUntilHigh(now, bytesPerSecond_)});
+    }
+    if (buffer_.Holding()) {
+      wait = std::min(wait, buffer_.SecondsUntilLow(now));
+    } else if (!program_.isEmpty()) {
+      wait = std::min(wait, quietSince_ + options_.gapSeconds - now);
+    }
   }
+  if (wait >= kNothingDue) {
+    tickTimer_.stop();
+    return;
+  }
+  tickTimer_.start(static_cast<int>(std::clamp(std::ceil(wait * 1000), 1.0, 1e9)));
 }
 
 void VirtualControl::EndProgram() {
   const Unframed unframed = Unframe(program_);
-  const qint64 overruns = buffer_->Overruns();
-  const int holds = buffer_->Holds();
-  buffer_->ResetCounts();
+  const qint64 overruns = buffer_.Overruns();
+  const int holds = buffer_.Holds();
+  buffer_.ResetCounts();
   const double duration = lastByteAt_ - firstByteAt_;
   const qsizetype received = program_.size();
   program_.clear();
@@ -327,7 +385,7 @@ void VirtualControl::Key() {
   // Quorva closes and reopens its port when it sets it up: the look every 50 ms may not have
   // seen it come back yet.
   if (!peer_ && peerTimer_.isActive()) CheckPeer();
-  if (!options_.punchFile.isEmpty()) {
+  if (!Receiving()) {
     StartPunch();
   } else if (options_.startSignal != StartSignal::kNone) {
     SendStartSignal(true);
@@ -359,8 +417,8 @@ void VirtualControl::StartPunch() {
   punchLastAt_ = now;
   punchStartedAt_ = now;
   output_.line(QStringLiteral("Punching %1: %2 bytes.").arg(options_.punchFile).arg(text.size()));
-  EnsureTicking();
   PumpPunch(now);
+  ScheduleTick(now);
 }
 
 void VirtualControl::PumpPunch(double now) {
@@ -400,12 +458,22 @@ int VirtualControl::Finish() {
   peerTimer_.stop();
   tickTimer_.stop();
   repeatTimer_.stop();
-  if (readable_ && options_.punchFile.isEmpty()) {
-    // What Quorva sent before the end is the program's, buffer or no buffer.
-    QByteArray rest;
-    while (pty_.Handle() >= 0 && pty_.Read(rest, 1 << 16) == PseudoTerminal::ReadResult::kData) {
+  if (readable_ && Receiving()) {
+    // What Quorva sent before the end is the program's, whether the line had brought it yet or
+    // not. A pseudo-terminal holds some tens of kilobytes: the bound keeps a Quorva that goes on
+    // writing from keeping the control here.
+    constexpr qsizetype kMostLeft = 1 << 20;
+    const double now = Now();
+    if (program_.isEmpty()) {
+      began_ = QDateTime::currentDateTime();
+      firstByteAt_ = now;
     }
-    if (!rest.isEmpty()) Received(rest, Now());
+    const qsizetype before = program_.size();
+    while (pty_.Handle() >= 0 && program_.size() - before < kMostLeft &&
+           pty_.Read(program_, kMostLeft - (program_.size() - before)) ==
+               PseudoTerminal::ReadResult::kData) {
+    }
+    if (program_.size() > before) lastByteAt_ = now;
   }
   if (!program_.isEmpty()) EndProgram();
   if (Punching()) {

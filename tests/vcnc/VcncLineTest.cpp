@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -115,56 +116,76 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-// Sends a program with the block transmitter to a control with a 256-byte buffer that it empties
-// at 9600 bit/s, and returns the control's summary line. A block every 20 ms comes faster than the
-// control takes it, so the buffer fills and the control holds the sender again and again.
-QString SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QString& program) {
+// What the control said of a program: "Received O1234.nc: 2876 bytes, ..., 5 holds, 0 overruns".
+struct Summary {
+  QString line;
+  int holds = -1;
+  qint64 overruns = -1;
+};
+
+Summary ReadSummary(const QString& line) {
+  Summary summary{line};
+  const QRegularExpressionMatch counts =
+      QRegularExpression(QStringLiteral(", (\\d+) holds, (\\d+) overruns,")).match(line);
+  if (counts.hasMatch()) {
+    summary.holds = counts.captured(1).toInt();
+    summary.overruns = counts.captured(2).toLongLong();
+  }
+  return summary;
+}
+
+// Sends a program with the block transmitter to a control at 9600 bit/s with a 256-byte buffer
+// that the machine empties at 300 characters a second, and returns the control's summary. A block
+// of about 25 characters every 40 ms comes slower than the line carries it but faster than the
+// machine uses it, so the buffer fills and the control holds the sender again and again.
+Summary SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QString& program) {
   // The program ends when the port closes: however late either end is scheduled, no quiet gap
   // cuts it in two.
-  VirtualCncProcess cnc({"--out", out.path(), "--gap", "600", "--buffer", "256", "--rate", "9600"});
+  VirtualCncProcess cnc({"--out", out.path(), "--gap", "600", "--buffer", "256", "--rate", "9600",
+                         "--consume", "300"});
   EXPECT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
   {
     testing_support::MachineOnDevice rig(cnc.Device());
     rig.Machine()[Field::MCDRATE] = "9600";
     rig.Machine()[Field::MCFLOW] = flow;
-    rig.Machine()[Field::MCBLKTIC] = "1";
+    rig.Machine()[Field::MCBLKTIC] = "2";
     EXPECT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
 
     testing_support::DeviceSenders senders(rig);
     senders.view.buffers[1].text = program;
     senders.blocks.SendBuffer();
   }
-  const QString summary = cnc.WaitForLine(QStringLiteral("Received "));
-  EXPECT_FALSE(summary.isEmpty()) << cnc.Output().toStdString();
-  std::printf("%s\n", summary.toLocal8Bit().constData());
+  const Summary summary = ReadSummary(cnc.WaitForLine(QStringLiteral("Received ")));
+  EXPECT_FALSE(summary.line.isEmpty()) << cnc.Output().toStdString();
+  std::printf("%s\n", summary.line.toLocal8Bit().constData());
   return summary;
 }
 
-// 3,000 bytes into a buffer of 256 that empties at 960 bytes/s.
+// 1,600 bytes, held by Xon/Xoff.
 void ExpectAProgramArrivesWholeWithoutOverruns() {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const QString program = NcProgram(110);
-  const QString summary = SendToA256ByteControl(QStringLiteral("1"), out, program);
+  const QString program = NcProgram(60);
+  const Summary summary = SendToA256ByteControl(QStringLiteral("1"), out, program);
   const QByteArray saved = ReadFile(out.filePath(QStringLiteral("O1234.nc")));
   // The block transmitter ends the last block too.
   const QByteArray expected = program.toLatin1() + "\r\n";
   EXPECT_EQ(saved.size(), expected.size());
   EXPECT_TRUE(saved == expected) << "byte for byte";
-  EXPECT_TRUE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
-  EXPECT_FALSE(summary.contains(QStringLiteral(" 0 holds,"))) << "the control held the sender";
+  EXPECT_EQ(summary.overruns, 0) << summary.line.toStdString();
+  EXPECT_GT(summary.holds, 0) << "the control held the sender";
   EXPECT_TRUE(
-      summary.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
-      << summary.toStdString();
+      summary.line.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
+      << summary.line.toStdString();
 }
 
-TEST(VirtualCncLine, AProgramFromTheBlockTransmitterArrivesByteForByteWithNoOverrun) {
+TEST(VirtualCncLine, AProgramFromTheBlockTransmitterIsHeldAndArrivesByteForByteWithNoOverrun) {
   ExpectAProgramArrivesWholeWithoutOverruns();
 }
 
 #ifdef Q_OS_LINUX
-// Both ends on one core with a busy loop: each is late in turn, and still nothing the sender
-// sent after an Xoff goes beyond the room the control had left.
+// Both ends on one core with a busy loop: each is late in turn, and still nothing comes while the
+// control's buffer is full.
 TEST(VirtualCncLine, AProgramArrivesWithNoOverrunOnAMachineStarvedOfCpu) {
   testing_support::CpuStarvation busy;
   if (!busy.Available()) GTEST_SKIP() << "cannot pin this process to one core";
@@ -172,15 +193,50 @@ TEST(VirtualCncLine, AProgramArrivesWithNoOverrunOnAMachineStarvedOfCpu) {
 }
 #endif
 
-// A machine set to no flow control takes no notice of the Xoff: the control counts what it would
-// have lost, and still saves everything that came.
-TEST(VirtualCncLine, ASenderThatIgnoresTheXoffIsCountedAsOverrunning) {
+// A machine set to no flow control takes no notice of the Xoff: the control's buffer overflows,
+// it counts what it would have lost, and still saves everything that came.
+TEST(VirtualCncLine, ASenderThatIgnoresTheXoffOverrunsTheControl) {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const QString program = NcProgram(110);
-  const QString summary = SendToA256ByteControl(QStringLiteral("0"), out, program);
+  const QString program = NcProgram(60);
+  const Summary summary = SendToA256ByteControl(QStringLiteral("0"), out, program);
   EXPECT_EQ(ReadFile(out.filePath(QStringLiteral("O1234.nc"))).size(), program.size() + 2);
-  EXPECT_FALSE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
+  EXPECT_GT(summary.overruns, 0) << summary.line.toStdString();
+}
+
+// 4,000 bytes written into the pseudo-terminal at once, as a sender that is not paced by the
+// line can, to a control at 38400 bit/s (3,840 characters a second) whose machine uses 1,920 a
+// second. Holding by Xon/Xoff, it cannot call back what is already on the line and overruns;
+// holding by RTS/CTS, it takes nothing while it holds and loses nothing.
+TEST(VirtualCncLine, ABurstWrittenAtOnceComesAtTheLineRate) {
+  const QByteArray program = NcProgram(155).toLatin1();
+  ASSERT_GT(program.size(), 4000);
+  for (const bool rts : {false, true}) {
+    SCOPED_TRACE(rts ? "RTS/CTS" : "Xon/Xoff");
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QStringList options = {"--out", out.path(), "--gap", "600", "--rate", "38400"};
+    if (rts) options << "--rts";
+    VirtualCncProcess cnc(options);
+    ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+    {
+      PortOpenedByQuorva port(cnc.Device());
+      ASSERT_TRUE(port.IsOpen());
+      ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty());
+      ASSERT_TRUE(port.Write(program));
+    }
+    const Summary summary = ReadSummary(cnc.WaitForLine(QStringLiteral("Received ")));
+    ASSERT_FALSE(summary.line.isEmpty()) << cnc.Output().toStdString();
+    std::printf("%s\n", summary.line.toLocal8Bit().constData());
+    EXPECT_TRUE(ReadFile(out.filePath(QStringLiteral("O1234.nc"))) == program);
+    EXPECT_GT(summary.holds, 0) << summary.line.toStdString();
+    if (rts) {
+      EXPECT_EQ(summary.overruns, 0) << summary.line.toStdString();
+    } else {
+      // It takes a second and more, in which the machine uses 2,000 and the buffer holds 256.
+      EXPECT_GT(summary.overruns, 1000) << summary.line.toStdString();
+    }
+  }
 }
 
 // The control punches a file at 9600 bit/s when a key is pressed; the receive path takes it into
