@@ -31,6 +31,7 @@ ControlBuffer::Signal ControlBuffer::Arrived(std::int64_t count, double from, do
   from = time_;
   to = std::max(to, from);
   const double in = static_cast<double>(count);
+  const double before = fill_;
   if (to > from) {
     // In and out at once: while the machine uses characters faster than they come, the buffer
     // empties and then stays empty.
@@ -39,22 +40,28 @@ ControlBuffer::Signal ControlBuffer::Arrived(std::int64_t count, double from, do
   } else {
     fill_ += in;
   }
-  if (fill_ > size_) {
-    lost_ += fill_ - size_;
-    fill_ = size_;
-  }
+  Signal signal = Signal::kNone;
   if (!holding_ && fill_ >= high_) {
     holding_ = true;
     ++holds_;
-    return Signal::kHold;
+    // The fill rose evenly over the span: the share of it above the mark is the share of the
+    // characters that came after the mark.
+    if (fill_ > before) lateRoom_ = in * (fill_ - high_) / (fill_ - before);
+    signal = Signal::kHold;
   }
-  return Signal::kNone;
+  const double capacity = size_ + lateRoom_;
+  if (fill_ > capacity) {
+    lost_ += fill_ - capacity;
+    fill_ = capacity;
+  }
+  return signal;
 }
 
 ControlBuffer::Signal ControlBuffer::Tick(double now) {
   Consume(now);
   if (holding_ && fill_ <= low_) {
     holding_ = false;
+    lateRoom_ = 0;
     return Signal::kRelease;
   }
   return Signal::kNone;

@@ -13,7 +13,10 @@ namespace quorva::vcnc {
 // the control takes nothing from the line while it holds, so nothing is lost.
 //
 // The fill is counted as a flow, characters in and out per second, exactly between the times it
-// is told of. Times are seconds on a clock that does not go back.
+// is told of. A control that looks late at its line takes a span of characters at once, and the
+// high mark may have been reached in the middle of it: those after the mark came before it could
+// send its Xoff, and get room of their own, so that its own lateness is never the sender's
+// overrun. Times are seconds on a clock that does not go back.
 class ControlBuffer {
  public:
   enum class Signal { kNone, kHold, kRelease };
@@ -58,6 +61,8 @@ class ControlBuffer {
   double time_ = 0;
   bool started_ = false;
   bool holding_ = false;
+  // Room for what came after the mark before the control could hold the sender, while it holds.
+  double lateRoom_ = 0;
   double lost_ = 0;
   int holds_ = 0;
 };

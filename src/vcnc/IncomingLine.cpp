@@ -7,9 +7,9 @@ namespace quorva::vcnc {
 
 namespace {
 
-// A control looks at its line every few milliseconds; a look later than this was the scheduler's
-// doing, not the line's.
-constexpr double kLongestLook = 0.03;
+// A control looks at its line every few milliseconds, and a busy machine can make that some tens
+// of them; a look later than this means the control did not run.
+constexpr double kLongestLook = 0.1;
 
 }  // namespace
 

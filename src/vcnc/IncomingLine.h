@@ -9,9 +9,9 @@ namespace quorva::vcnc {
 // What waits there is still on its way down the line, as it would be in a real line's sender, and
 // the sender's further writes wait behind it.
 //
-// A control that was not scheduled for a while took nothing off the line in that time: the line
-// stalls rather than hand it all over at once, so the control's own lateness never counts against
-// the sender. The sender's bytes only wait a little longer.
+// A control that was not scheduled for long (stopped, or on a machine far too busy) took nothing
+// off the line in that time: the line stalls rather than hand it all over at once. The sender's
+// bytes only wait a little longer.
 //
 // Times are seconds on a clock that does not go back.
 class IncomingLine {

@@ -85,9 +85,10 @@ TEST(VirtualCncIncomingLine, CharactersComeOffTheLineOneCharacterTimeApartAndALa
   EXPECT_DOUBLE_EQ(first.to, 1.0 + 5 / 960.0);
   EXPECT_EQ(line.Due(1.01), 4);  // the rest of the ten milliseconds
   line.Took(4);
-  // Looked at again only 200 ms later: the line brings what 30 ms carry, not 192 characters.
-  EXPECT_EQ(line.Due(1.21), 28);
-  EXPECT_GE(line.Took(28).from, 1.21 - 0.031);
+  // Looked at again only after half a second, the control did not run: the line brings what
+  // 100 ms carry, not 480 characters.
+  EXPECT_EQ(line.Due(1.51), 96);
+  EXPECT_GE(line.Took(96).from, 1.51 - 0.101);
   // Nothing waited meanwhile: what comes next starts when it is seen.
   line.Rest(2.0);
   EXPECT_EQ(line.Due(2.005), 4);
@@ -119,6 +120,18 @@ TEST(VirtualCncBuffer, FillsAndEmptiesAsAFlowHoldsAtItsMarksAndLosesOnlyWhatCome
   buffer.ResetCounts();
   EXPECT_EQ(buffer.Overruns(), 0);
   EXPECT_EQ(buffer.Holds(), 0);
+
+  // A control that looks late takes a long span at once: the characters in it after the mark
+  // came before it could hold the sender, and are not lost. What comes after its Xoff is.
+  ControlBuffer late(256, 512);
+  // 640 characters in half a second: 192 at 0.25 s, and 320 more came after that.
+  EXPECT_EQ(late.Arrived(640, 0.0, 0.5), ControlBuffer::Signal::kHold);
+  EXPECT_EQ(late.Overruns(), 0);
+  EXPECT_EQ(late.Arrived(128, 0.5, 0.5625), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(late.Overruns(), 0);
+  // Without the 320, the buffer would be at 64 + 128 + 192 - 64: 64 more than 256.
+  EXPECT_EQ(late.Arrived(192, 0.5625, 0.625), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(late.Overruns(), 64);
 
   // A machine that uses characters faster than the line brings them never fills its buffer.
   ControlBuffer quick(256, 2048);
