@@ -1,79 +1,92 @@
 #include "vcnc/ControlBuffer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace quorva::vcnc {
 
 namespace {
 
-// The least time a sender is given to stop after an Xoff: the kernel hands the Xoff over to
-// the other end of a pseudo-terminal when it gets round to it.
-constexpr double kLeastReaction = 0.05;
+constexpr double kNever = std::numeric_limits<double>::max();
 
 }  // namespace
 
-ControlBuffer::ControlBuffer(int size, double bytesPerSecond, Pacing pacing)
-    : size_(size), high_(size * 3 / 4), low_(size / 4), bytesPerSecond_(bytesPerSecond),
-      pacing_(pacing) {}
+ControlBuffer::ControlBuffer(int size, double consumedPerSecond)
+    : size_(size), high_(size * 3 / 4), low_(size / 4), consumedPerSecond_(consumedPerSecond) {}
 
-void ControlBuffer::Drain(double now) {
+void ControlBuffer::Consume(double to) {
   if (!started_) {
     started_ = true;
-    drainedUntil_ = now;
+    time_ = to;
   }
-  if (now > drainedUntil_) {
-    fill_ = std::max(0.0, fill_ - (now - drainedUntil_) * bytesPerSecond_);
-    drainedUntil_ = now;
-  }
+  if (to <= time_) return;
+  fill_ = std::max(0.0, fill_ - (to - time_) * consumedPerSecond_);
+  time_ = to;
 }
 
-std::int64_t ControlBuffer::Room(double now) {
-  Drain(now);
-  if (pacing_ == Pacing::kXonXoff) return INT64_MAX;
-  return std::max<std::int64_t>(0, static_cast<std::int64_t>(size_ - fill_));
-}
-
-ControlBuffer::Signal ControlBuffer::Took(std::int64_t bytes, double now) {
-  Drain(now);
-  fill_ += static_cast<double>(bytes);
-  if (pacing_ != Pacing::kXonXoff) return Signal::kNone;
-  if (holding_) {
-    // The room left when the Xoff went out takes what comes while the sender reacts; what it
-    // still sends once that room would have filled at the line rate is lost.
-    const std::int64_t allowance = size_ - high_;
-    const double reaction = std::max(allowance / bytesPerSecond_, kLeastReaction);
-    const auto lost = [&] {
-      return std::max<std::int64_t>(
-          0, lateAfterXoff_ - std::max<std::int64_t>(0, allowance - earlyAfterXoff_));
-    };
-    const std::int64_t before = lost();
-    (now - xoffAt_ <= reaction ? earlyAfterXoff_ : lateAfterXoff_) += bytes;
-    overruns_ += lost() - before;
-    return Signal::kNone;
+ControlBuffer::Signal ControlBuffer::Arrived(std::int64_t count, double from, double to) {
+  Consume(from);
+  // A span reaching back before the last time told of arrives from then on.
+  from = time_;
+  to = std::max(to, from);
+  const double in = static_cast<double>(count);
+  const double before = fill_;
+  if (to > from) {
+    // In and out at once: while the machine uses characters faster than they come, the buffer
+    // empties and then stays empty.
+    fill_ = std::max(0.0, fill_ + in - (to - from) * consumedPerSecond_);
+    time_ = to;
+  } else {
+    fill_ += in;
   }
-  if (fill_ >= high_) {
+  Signal signal = Signal::kNone;
+  if (!holding_ && fill_ >= high_) {
     holding_ = true;
     ++holds_;
-    xoffAt_ = now;
-    earlyAfterXoff_ = 0;
-    lateAfterXoff_ = 0;
-    return Signal::kXoff;
+    // The fill rose evenly over the span: the share of it above the mark is the share of the
+    // characters that came after the mark.
+    if (fill_ > before) lateRoom_ = in * (fill_ - high_) / (fill_ - before);
+    signal = Signal::kHold;
   }
-  return Signal::kNone;
+  const double capacity = size_ + lateRoom_;
+  if (fill_ > capacity) {
+    lost_ += fill_ - capacity;
+    fill_ = capacity;
+  }
+  return signal;
 }
 
 ControlBuffer::Signal ControlBuffer::Tick(double now) {
-  Drain(now);
+  Consume(now);
   if (holding_ && fill_ <= low_) {
     holding_ = false;
-    return Signal::kXon;
+    lateRoom_ = 0;
+    return Signal::kRelease;
   }
   return Signal::kNone;
 }
 
-bool ControlBuffer::Empty(double now) {
-  Drain(now);
-  return fill_ <= 0;
+std::int64_t ControlBuffer::Room(double now) {
+  Consume(now);
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(size_ - fill_)));
+}
+
+double ControlBuffer::SecondsUntilLow(double now) {
+  Consume(now);
+  if (!holding_) return kNever;
+  return std::max(0.0, (fill_ - low_) / consumedPerSecond_);
+}
+
+double ControlBuffer::SecondsUntilHigh(double now, double inflowPerSecond) {
+  Consume(now);
+  if (holding_ || inflowPerSecond <= consumedPerSecond_) return kNever;
+  return std::max(0.0, (high_ - fill_) / (inflowPerSecond - consumedPerSecond_));
+}
+
+std::int64_t ControlBuffer::Overruns() const {
+  // Whole characters: the flow's fractions of one come from where the times fall.
+  return static_cast<std::int64_t>(std::floor(lost_ + 1e-6));
 }
 
 }  // namespace quorva::vcnc

@@ -4,42 +4,45 @@
 
 namespace quorva::vcnc {
 
-// The input buffer of a drip-feeding control: it fills with what arrives and empties at the
-// control's own pace. Paced by Xon/Xoff it asks for an Xoff once three quarters of it are taken
-// and for an Xon once only a quarter is; paced by RTS/CTS it simply takes no more than it has room
-// for, which on a pseudo-terminal holds the sender the way a dropped CTS does.
+// The input buffer of a drip-feeding control: characters come into it off the line and leave it
+// at the rate the machine uses the program. It holds the sender once three quarters of it are
+// taken and releases it once only a quarter is: by Xoff and Xon, or by dropping and raising RTS.
+// A character that comes while it is full is lost, as on a real control: an overrun. Under
+// Xon/Xoff the line goes on bringing what the sender had already sent, and what it sends still,
+// so a sender that runs far ahead of the line, or ignores the Xoff, overruns it; under RTS/CTS
+// the control takes nothing from the line while it holds, so nothing is lost.
 //
-// A pseudo-terminal carries bytes at no line rate, and either end may be scheduled late: bytes the
-// sender had sent before the Xoff can arrive in one go, beyond the buffer, and so can bytes it
-// sent while the Xoff was still on its way through the kernel. Those are no fault of the sender
-// and are taken as they come. What counts as an overrun is what the sender still sends once the
-// room the buffer had left would have filled at the line rate (at least 50 ms after the Xoff),
-// beyond that room: a real control would have lost it.
-//
-// Times are seconds on a clock that does not go back.
+// The fill is counted as a flow, characters in and out per second, exactly between the times it
+// is told of. A control that looks late at its line takes a span of characters at once, and the
+// high mark may have been reached in the middle of it: those after the mark came before it could
+// send its Xoff, and get room of their own, so that its own lateness is never the sender's
+// overrun. Times are seconds on a clock that does not go back.
 class ControlBuffer {
  public:
-  enum class Pacing { kXonXoff, kRts };
-  enum class Signal { kNone, kXoff, kXon };
+  enum class Signal { kNone, kHold, kRelease };
 
-  ControlBuffer(int size, double bytesPerSecond, Pacing pacing);
+  ControlBuffer(int size, double consumedPerSecond);
 
-  // How many bytes it takes now: everything under Xon/Xoff, its free room under RTS/CTS.
-  std::int64_t Room(double now);
-  // Bytes arrived; returns the flow-control character to send now, if any.
-  Signal Took(std::int64_t bytes, double now);
-  // Time passes; returns the Xon to send once the buffer has emptied enough, if it is due.
+  // count characters came off the line one after another, from the time from until the time
+  // to; kHold when they took it to its high mark.
+  Signal Arrived(std::int64_t count, double from, double to);
+  // Time passes: kRelease once a holding buffer has emptied to its low mark.
   Signal Tick(double now);
-  // Whether it is holding the sender (an Xoff out, no Xon yet).
+  // How many characters it takes now before it is full.
+  std::int64_t Room(double now);
+  // Whether it holds the sender (an Xoff out or RTS down, not released yet).
   bool Holding() const { return holding_; }
-  // Whether anything is left to empty.
-  bool Empty(double now);
+  // Seconds from now until a holding buffer has emptied to its low mark.
+  double SecondsUntilLow(double now);
+  // Seconds from now until characters coming at inflowPerSecond take it to its high mark; a very
+  // large number when they never do or it already holds.
+  double SecondsUntilHigh(double now, double inflowPerSecond);
 
-  std::int64_t Overruns() const { return overruns_; }
+  std::int64_t Overruns() const;
   // How often it has held the sender.
   int Holds() const { return holds_; }
   void ResetCounts() {
-    overruns_ = 0;
+    lost_ = 0;
     holds_ = 0;
   }
 
@@ -47,21 +50,20 @@ class ControlBuffer {
   int LowMark() const { return low_; }
 
  private:
-  void Drain(double now);
+  // Empties it at the machine's rate until the time to.
+  void Consume(double to);
 
   int size_;
   int high_;
   int low_;
-  double bytesPerSecond_;
-  Pacing pacing_;
+  double consumedPerSecond_;
   double fill_ = 0;
-  double drainedUntil_ = 0;
+  double time_ = 0;
   bool started_ = false;
   bool holding_ = false;
-  double xoffAt_ = 0;
-  std::int64_t earlyAfterXoff_ = 0;
-  std::int64_t lateAfterXoff_ = 0;
-  std::int64_t overruns_ = 0;
+  // Room for what came after the mark before the control could hold the sender, while it holds.
+  double lateRoom_ = 0;
+  double lost_ = 0;
   int holds_ = 0;
 };
 

@@ -103,8 +103,8 @@ QString FreePathIn(const QString& folder, const QString& fileName) {
   QString path = dir.filePath(fileName);
   const QFileInfo info(fileName);
   for (int n = 2; QFileInfo::exists(path); ++n) {
-    path = dir.filePath(QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(
-        info.suffix()));
+    path = dir.filePath(
+        QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
   }
   return path;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,27 +17,41 @@ namespace {
 
 speed_t SpeedOf(int bitsPerSecond) {
   switch (bitsPerSecond) {
-    case 150: return B150;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
+    case 150:
+      return B150;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B9600;
   }
 }
 
 QString SystemError(const char* what) {
-  return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
+  return QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                      QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 }  // namespace
 
-PseudoTerminal::~PseudoTerminal() { Close(); }
+PseudoTerminal::~PseudoTerminal() {
+  Close();
+}
 
 bool PseudoTerminal::Open(int bitsPerSecond) {
   Close();
@@ -64,6 +79,15 @@ bool PseudoTerminal::Open(int bitsPerSecond) {
     cfsetspeed(&settings, SpeedOf(bitsPerSecond));
     tcsetattr(master_, TCSANOW, &settings);
   }
+  // A master whose slave has never been opened reports no hang-up, as if Quorva had the port
+  // open already. Opened and closed once here, the slave reads as closed until Quorva opens it.
+  const int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) {
+    error_ = SystemError("the pseudo-terminal's other end could not be opened");
+    Close();
+    return false;
+  }
+  ::close(slave);
   return true;
 }
 
@@ -79,9 +103,16 @@ bool PseudoTerminal::PeerPresent() const {
   return (p.revents & POLLHUP) == 0;
 }
 
+qint64 PseudoTerminal::Waiting() const {
+  int waiting = 0;
+  if (master_ < 0 || ::ioctl(master_, FIONREAD, &waiting) != 0) return 0;
+  return waiting;
+}
+
 PseudoTerminal::ReadResult PseudoTerminal::Read(QByteArray& into, qint64 limit) {
   char chunk[16384];
-  const ssize_t got = ::read(master_, chunk, static_cast<size_t>(std::min<qint64>(limit, sizeof chunk)));
+  const ssize_t got =
+      ::read(master_, chunk, static_cast<size_t>(std::min<qint64>(limit, sizeof chunk)));
   if (got > 0) {
     into.append(chunk, got);
     return ReadResult::kData;

@@ -26,6 +26,10 @@ class PseudoTerminal {
   // Whether Quorva (or anyone) has the slave open.
   bool PeerPresent() const;
 
+  // How many bytes Quorva has written that wait to be read (some may still be on their way
+  // through the kernel and not counted yet).
+  qint64 Waiting() const;
+
   enum class ReadResult { kData, kNothing, kPeerGone, kFailed };
   // Appends up to limit waiting bytes to into.
   ReadResult Read(QByteArray& into, qint64 limit);

@@ -48,24 +48,30 @@ QString HelpText() {
       "  --bits 7|8           data bits (default 8)\n"
       "  --parity none|even|odd  parity (default none)\n"
       "  --stop 1|2           stop bits (default 1)\n"
-      "                       A pseudo-terminal has no line: these only time the control.\n"
+      "                       A pseudo-terminal has no line: these time the control,\n"
+      "                       which takes characters no faster than such a line\n"
+      "                       brings them.\n"
       "\n"
       "Receiving (what it does unless told to punch):\n"
-      "  --buffer N           the control's input buffer in bytes (default 256), emptied\n"
-      "                       at the line rate\n"
-      "  --rts                hold the PC as RTS/CTS does: stop taking bytes, which holds\n"
-      "                       the sender (a pseudo-terminal has no RTS/CTS wires), and\n"
-      "                       send no Xon/Xoff; otherwise it sends Xoff when the buffer\n"
-      "                       is three quarters full and Xon when it is a quarter full\n"
-      "  --out DIR            save each program received into DIR (default: the current\n"
-      "                       folder), named by its O-number (O1234 -> O1234.nc), else\n"
-      "                       by date and time; an existing file is never replaced\n"
+      "  --buffer N           the control's input buffer in bytes (default 256)\n"
+      "  --consume N          characters a second the machine uses from its buffer\n"
+      "                       (default: half the line's, 480 at 9600 bit/s 8N1)\n"
+      "  --rts                hold the PC as RTS/CTS does: take nothing from the line\n"
+      "                       while holding (a pseudo-terminal has no RTS/CTS\n"
+      "                       wires) and send no Xon/Xoff; otherwise it sends Xoff\n"
+      "                       when the buffer is three quarters full and Xon when\n"
+      "                       it is a quarter full\n"
+      "  --out DIR            save each program received into DIR (default: the\n"
+      "                       current folder; made when missing), named by its\n"
+      "                       O-number (O1234 -> O1234.nc), else by date and time;\n"
+      "                       an existing file is never replaced\n"
       "  --gap S              seconds without a byte that end a program (default 2); a\n"
       "                       program also ends when Quorva closes the port\n"
       "\n"
       "Punching:\n"
-      "  --punch FILE         send FILE when a key is pressed (each time), paced at the\n"
-      "                       line rate, stopping on Quorva's Xoff until its Xon\n"
+      "  --punch FILE         send FILE, a regular file, when a key is pressed (each\n"
+      "                       time), paced at the line rate, stopping on Quorva's Xoff\n"
+      "                       until its Xon\n"
       "  --leader N           NULs sent before and after a punched file (default 50)\n"
       "  --start-signal xon|dc2  send a start signal (Xon or DC2) when a key is pressed,\n"
       "                       for Quorva's wait for a start signal\n"
@@ -75,10 +81,11 @@ QString HelpText() {
       "\n"
       "A key is any key typed in its terminal, or a line on its standard input.\n"
       "For each program received it prints one line: its file, bytes, lines, duration,\n"
-      "holds (the Xoffs it sent), overruns (bytes a real control with this buffer\n"
-      "would have lost because the sender went on after the Xoff; they are kept in\n"
-      "the file) and the leader and trailer it recognised. Ctrl+C ends it;\n"
-      "a program being received is saved first.\n"
+      "holds (how often it held the sender: Xoffs sent, or with --rts the times it\n"
+      "stopped taking), overruns (characters that came while its buffer was full: a\n"
+      "real control would have lost them; they are kept in the file) and the leader\n"
+      "and trailer it recognised. Ctrl+C ends it; a program being received is saved\n"
+      "first. A second Ctrl+C ends it at once.\n"
       "\n"
       "Exit status: 0 when it ended normally, 1 when the pseudo-terminal or a file\n"
       "could not be used, 2 for a mistake on the command line.\n");
@@ -93,13 +100,22 @@ int FrameBits(const VcncOptions& options) {
   return quorva::FrameBits(settings);
 }
 
+double LineCharactersPerSecond(const VcncOptions& options) {
+  return static_cast<double>(options.bitsPerSecond) / FrameBits(options);
+}
+
+double ConsumedPerSecond(const VcncOptions& options) {
+  return options.consumePerSecond > 0 ? options.consumePerSecond
+                                      : LineCharactersPerSecond(options) / 2;
+}
+
 std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments) {
   VcncOptions options;
   for (int i = 1; i < arguments.size(); ++i) {
     QString name = arguments[i];
     std::optional<QString> attached;
-    if (const int equals = name.indexOf(QLatin1Char('=')); name.startsWith(QLatin1String("--")) &&
-                                                           equals > 0) {
+    if (const int equals = name.indexOf(QLatin1Char('='));
+        name.startsWith(QLatin1String("--")) && equals > 0) {
       attached = name.mid(equals + 1);
       name = name.left(equals);
     }
@@ -111,11 +127,11 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       continue;
     }
     static const QStringList kWithValue = {
-        QStringLiteral("--link"),   QStringLiteral("--com"),    QStringLiteral("--rate"),
-        QStringLiteral("--bits"),   QStringLiteral("--parity"), QStringLiteral("--stop"),
-        QStringLiteral("--buffer"), QStringLiteral("--out"),    QStringLiteral("--gap"),
-        QStringLiteral("--punch"),  QStringLiteral("--leader"), QStringLiteral("--start-signal"),
-        QStringLiteral("--repeat")};
+        QStringLiteral("--link"),         QStringLiteral("--com"),     QStringLiteral("--rate"),
+        QStringLiteral("--bits"),         QStringLiteral("--parity"),  QStringLiteral("--stop"),
+        QStringLiteral("--buffer"),       QStringLiteral("--consume"), QStringLiteral("--out"),
+        QStringLiteral("--gap"),          QStringLiteral("--punch"),   QStringLiteral("--leader"),
+        QStringLiteral("--start-signal"), QStringLiteral("--repeat")};
     if (!kWithValue.contains(name)) return Mistake(QStringLiteral("unknown option '%1'").arg(name));
     QString value;
     if (attached) {
@@ -167,6 +183,10 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       const auto n = WholeNumber(value, 16, 1 << 20);
       if (!n) return bad(QStringLiteral("16 to 1048576 bytes"));
       options.bufferBytes = *n;
+    } else if (name == QLatin1String("--consume")) {
+      const auto n = WholeNumber(value, 1, 1000000);
+      if (!n) return bad(QStringLiteral("1 to 1000000 characters a second"));
+      options.consumePerSecond = *n;
     } else if (name == QLatin1String("--out")) {
       if (value.isEmpty()) return bad(QStringLiteral("a folder"));
       options.outFolder = value;

@@ -11,14 +11,15 @@ enum class StartSignal { kNone, kXon, kDc2 };
 
 // What the virtual control is told on its command line.
 struct VcncOptions {
-  QString link;        // a symlink to the pseudo-terminal, made at start and removed at the end
-  int comNumber = 1;   // the COM number of the line it prints (QUORVA_COM1=...)
+  QString link;       // a symlink to the pseudo-terminal, made at start and removed at the end
+  int comNumber = 1;  // the COM number of the line it prints (QUORVA_COM1=...)
   int bitsPerSecond = 9600;
   int dataBits = 8;
   int parityCode = 0;  // 0 none, 1 even, 2 odd
   int stopBits = 1;
   int bufferBytes = 256;
-  bool rts = false;    // holds the PC as RTS/CTS does, never by Xon/Xoff
+  int consumePerSecond = 0;  // characters the machine uses a second; 0: half the line's
+  bool rts = false;          // holds the PC as RTS/CTS does, never by Xon/Xoff
   QString outFolder = QStringLiteral(".");
   double gapSeconds = 2.0;  // this long without a byte ends a received program
   QString punchFile;
@@ -39,5 +40,9 @@ QString HelpText();
 
 // The bits one character takes on the line: start, data, parity, stop.
 int FrameBits(const VcncOptions& options);
+
+// Characters a second: what the line carries, and what the machine uses of them.
+double LineCharactersPerSecond(const VcncOptions& options);
+double ConsumedPerSecond(const VcncOptions& options);
 
 }  // namespace quorva::vcnc

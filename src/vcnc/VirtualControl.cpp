@@ -1,16 +1,18 @@
 #include "vcnc/VirtualControl.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "common/FileWriter.h"
 #include "serial/XonXoffInput.h"
+#include "vcnc/ControlFiles.h"
 #include "vcnc/ProgramFile.h"
 
 namespace quorva::vcnc {
@@ -28,60 +30,64 @@ constexpr int kPeerLookMs = 50;
 
 QString FramingText(const VcncOptions& o) {
   const char parity = o.parityCode == 1 ? 'E' : o.parityCode == 2 ? 'O' : 'N';
-  return QStringLiteral("%1 %2%3%4").arg(o.bitsPerSecond).arg(o.dataBits).arg(QLatin1Char(parity)).arg(o.stopBits);
+  return QStringLiteral("%1 %2%3%4")
+      .arg(o.bitsPerSecond)
+      .arg(o.dataBits)
+      .arg(QLatin1Char(parity))
+      .arg(o.stopBits);
 }
 
-QString Seconds(double s) { return QString::number(s, 'f', 1) + QStringLiteral(" s"); }
+QString Seconds(double s) {
+  return QString::number(s, 'f', 1) + QStringLiteral(" s");
+}
 
 }  // namespace
 
 VirtualControl::VirtualControl(VcncOptions options, Output output)
-    : options_(std::move(options)), output_(std::move(output)),
-      bytesPerSecond_(static_cast<double>(options_.bitsPerSecond) / FrameBits(options_)) {
+    : options_(std::move(options)),
+      output_(std::move(output)),
+      bytesPerSecond_(LineCharactersPerSecond(options_)),
+      consumedPerSecond_(ConsumedPerSecond(options_)),
+      line_(NewLine()),
+      buffer_(NewBuffer()) {
   clock_.start();
   peerTimer_.setInterval(kPeerLookMs);
   connect(&peerTimer_, &QTimer::timeout, this, [this] { CheckPeer(); });
-  tickTimer_.setInterval(kTickMs);
+  tickTimer_.setSingleShot(true);
+  tickTimer_.setTimerType(Qt::PreciseTimer);
   connect(&tickTimer_, &QTimer::timeout, this, [this] { OnTick(); });
   connect(&repeatTimer_, &QTimer::timeout, this, [this] { SendStartSignal(false); });
-  buffer_ = NewBuffer();
 }
 
-VirtualControl::~VirtualControl() { RemoveLink(); }
-
-std::unique_ptr<ControlBuffer> VirtualControl::NewBuffer() const {
-  return std::make_unique<ControlBuffer>(
-      options_.bufferBytes, bytesPerSecond_,
-      options_.rts ? ControlBuffer::Pacing::kRts : ControlBuffer::Pacing::kXonXoff);
+VirtualControl::~VirtualControl() {
+  RemoveLink();
 }
 
-double VirtualControl::Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+IncomingLine VirtualControl::NewLine() const {
+  return IncomingLine(bytesPerSecond_);
+}
+
+ControlBuffer VirtualControl::NewBuffer() const {
+  return ControlBuffer(options_.bufferBytes, consumedPerSecond_);
+}
+
+double VirtualControl::Now() const {
+  return static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+}
 
 bool VirtualControl::Start() {
+  // The files first: a control that cannot save or punch is told so before Quorva is started.
+  const std::optional<QString> refused = Receiving() ? PrepareOutFolder(options_.outFolder)
+                                                     : ReadPunchFile(options_.punchFile, nullptr);
+  if (refused) {
+    output_.error(*refused);
+    return false;
+  }
   if (!pty_.Open(options_.bitsPerSecond)) {
     output_.error(pty_.ErrorText());
     return false;
   }
-  if (!options_.link.isEmpty()) {
-    const QFileInfo link(options_.link);
-    if (link.exists() && !link.isSymLink()) {
-      output_.error(QStringLiteral("%1 exists and is not a symlink: it is left as it is.").arg(options_.link));
-      return false;
-    }
-    // A new link beside the old one, renamed over it: a stale link from an earlier run goes.
-    const QByteArray target = QFile::encodeName(pty_.SlaveName());
-    const QByteArray path = QFile::encodeName(link.absoluteFilePath());
-    const QByteArray temporary = path + ".new";
-    ::unlink(temporary.constData());
-    if (::symlink(target.constData(), temporary.constData()) != 0 ||
-        ::rename(temporary.constData(), path.constData()) != 0) {
-      output_.error(QStringLiteral("cannot make the link %1: %2")
-                        .arg(options_.link, QString::fromLocal8Bit(std::strerror(errno))));
-      ::unlink(temporary.constData());
-      return false;
-    }
-    linked_ = true;
-  }
+  if (!options_.link.isEmpty() && !MakeLink()) return false;
 
   readable_ = std::make_unique<QSocketNotifier>(pty_.Handle(), QSocketNotifier::Read);
   readable_->setEnabled(false);
@@ -94,35 +100,67 @@ bool VirtualControl::Start() {
     if (Punching()) PumpPunch(Now());
   });
   peerTimer_.start();
+  TellSetup();
+  return true;
+}
 
+bool VirtualControl::MakeLink() {
+  const QFileInfo link(options_.link);
+  if (link.exists() && !link.isSymLink()) {
+    output_.error(
+        QStringLiteral("%1 exists and is not a symlink: it is left as it is.").arg(options_.link));
+    return false;
+  }
+  // A new link beside the old one, renamed over it: a stale link from an earlier run goes.
+  const QByteArray target = QFile::encodeName(pty_.SlaveName());
+  const QByteArray path = QFile::encodeName(link.absoluteFilePath());
+  const QByteArray temporary = path + ".new";
+  ::unlink(temporary.constData());
+  if (::symlink(target.constData(), temporary.constData()) != 0 ||
+      ::rename(temporary.constData(), path.constData()) != 0) {
+    output_.error(QStringLiteral("cannot make the link %1: %2")
+                      .arg(options_.link, QString::fromLocal8Bit(std::strerror(errno))));
+    ::unlink(temporary.constData());
+    return false;
+  }
+  linked_ = true;
+  return true;
+}
+
+void VirtualControl::TellSetup() {
   output_.line(MappingLine());
-  const QString pacing = options_.rts ? QStringLiteral("holding by RTS/CTS")
-                                      : QStringLiteral("holding by Xon/Xoff");
-  if (!options_.punchFile.isEmpty()) {
-    output_.line(QStringLiteral("Punching control at %1, %2: press a key to punch %3.")
-                     .arg(FramingText(options_), options_.rts ? QStringLiteral("obeying RTS")
-                                                              : QStringLiteral("obeying Xon/Xoff"),
-                          options_.punchFile));
+  if (!Receiving()) {
+    output_.line(
+        QStringLiteral("Punching control at %1, %2: press a key to punch %3.")
+            .arg(FramingText(options_),
+                 options_.rts ? QStringLiteral("obeying RTS") : QStringLiteral("obeying Xon/Xoff"),
+                 options_.punchFile));
   } else {
-    output_.line(QStringLiteral("Receiving control at %1, %2-byte buffer, %3; programs go to %4.")
-                     .arg(FramingText(options_))
-                     .arg(options_.bufferBytes)
-                     .arg(pacing, QDir(options_.outFolder).absolutePath()));
+    output_.line(
+        QStringLiteral(
+            "Receiving control at %1, %2-byte buffer used at %3 characters/s, %4; programs go "
+            "to %5.")
+            .arg(FramingText(options_))
+            .arg(options_.bufferBytes)
+            .arg(QString::number(consumedPerSecond_, 'f', 0))
+            .arg(options_.rts ? QStringLiteral("holding by RTS/CTS")
+                              : QStringLiteral("holding by Xon/Xoff"),
+                 QDir(options_.outFolder).absolutePath()));
     if (options_.startSignal != StartSignal::kNone) {
-      const QString signal = options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon")
-                                                                       : QStringLiteral("DC2");
-      output_.line(options_.repeatSeconds > 0
-                       ? QStringLiteral("Start signal %1 on a key and every %2 s while the port is open.")
-                             .arg(signal)
-                             .arg(options_.repeatSeconds)
-                       : QStringLiteral("Start signal %1 on a key.").arg(signal));
+      const QString signal =
+          options_.startSignal == StartSignal::kXon ? QStringLiteral("Xon") : QStringLiteral("DC2");
+      output_.line(
+          options_.repeatSeconds > 0
+              ? QStringLiteral("Start signal %1 on a key and every %2 s while the port is open.")
+                    .arg(signal)
+                    .arg(options_.repeatSeconds)
+              : QStringLiteral("Start signal %1 on a key.").arg(signal));
       if (options_.repeatSeconds > 0) {
         repeatTimer_.start(static_cast<int>(options_.repeatSeconds * 1000));
       }
     }
   }
-  output_.line(QStringLiteral("Ctrl+C ends."));
-  return true;
+  output_.line(QStringLiteral("Waiting for Quorva to open the port. Ctrl+C ends."));
 }
 
 QString VirtualControl::MappingLine() const {
@@ -131,9 +169,12 @@ QString VirtualControl::MappingLine() const {
 }
 
 void VirtualControl::CheckPeer() {
-  if (!pty_.PeerPresent()) return;
+  // A port opened, written to and closed again between two looks has still brought its bytes.
+  if (!pty_.PeerPresent() && (!Receiving() || pty_.Waiting() == 0)) return;
   peer_ = true;
   peerTimer_.stop();
+  // Receiving, the line is idle until Quorva writes; punching, Quorva's Xon and Xoff are read
+  // as they come.
   readable_->setEnabled(true);
   output_.line(QStringLiteral("The port was opened."));
 }
@@ -151,40 +192,31 @@ void VirtualControl::PeerGone() {
     punchData_.clear();
     punchPos_ = 0;
   }
+  line_ = NewLine();
   buffer_ = NewBuffer();
   tickTimer_.stop();
-  output_.line(QStringLiteral("The port was closed."));
+  output_.line(QStringLiteral("The port was closed. Waiting for Quorva to open it again."));
   peerTimer_.start();
 }
 
 void VirtualControl::OnReadable() {
   const double now = Now();
+  if (Receiving()) {
+    // The line was empty: what Quorva has written since starts down it now.
+    readable_->setEnabled(false);
+    line_.Rest(now);
+    Look(now);
+    return;
+  }
+  // A punching control listens only for Quorva's Xoff and Xon.
   QByteArray got;
   PseudoTerminal::ReadResult result = PseudoTerminal::ReadResult::kNothing;
-  if (!options_.punchFile.isEmpty()) {
-    // A punching control listens only for Quorva's Xoff and Xon.
-    do {
-      result = pty_.Read(got, 1 << 16);
-    } while (result == PseudoTerminal::ReadResult::kData);
-    QByteArray others;
-    heldByXoff_ = TakeXonXoff(got, kXon, kXoff, heldByXoff_, others);
-    if (!heldByXoff_ && Punching()) PumpPunch(now);
-  } else {
-    // Everything waiting is taken before the buffer decides on an Xoff, so that nothing the sender
-    // sent before it counts as sent after it.
-    qint64 room = buffer_->Room(now);
-    while (room > got.size()) {
-      result = pty_.Read(got, room - got.size());
-      if (result != PseudoTerminal::ReadResult::kData) break;
-    }
-    if (!got.isEmpty()) Received(got, now);
-    if (options_.rts && result == PseudoTerminal::ReadResult::kData) {
-      // The buffer is full: bytes stay in the pseudo-terminal, which holds the sender, until the
-      // tick finds room again.
-      readable_->setEnabled(false);
-      EnsureTicking();
-    }
-  }
+  do {
+    result = pty_.Read(got, 1 << 16);
+  } while (result == PseudoTerminal::ReadResult::kData);
+  QByteArray others;
+  heldByXoff_ = TakeXonXoff(got, kXon, kXoff, heldByXoff_, others);
+  if (!heldByXoff_ && Punching()) PumpPunch(now);
   if (result == PseudoTerminal::ReadResult::kFailed) {
     output_.error(pty_.ErrorText());
     exitStatus_ = 1;
@@ -192,49 +224,104 @@ void VirtualControl::OnReadable() {
   if (result == PseudoTerminal::ReadResult::kPeerGone) PeerGone();
 }
 
-void VirtualControl::Received(const QByteArray& bytes, double now) {
-  if (program_.isEmpty()) {
-    began_ = QDateTime::currentDateTime();
-    firstByteAt_ = now;
+void VirtualControl::Look(double now) {
+  TakeFromLine(now);
+  if (!peer_) return;
+  if (buffer_.Tick(now) == ControlBuffer::Signal::kRelease) {
+    if (!options_.rts) SendControl(kXon);
+    quietSince_ = now;
   }
-  program_ += bytes;
-  lastByteAt_ = now;
-  quietSince_ = now;
-  if (buffer_->Took(bytes.size(), now) == ControlBuffer::Signal::kXoff) SendControl(kXoff);
-  EnsureTicking();
+  // A control holding the sender expects the quiet: the program goes on after its Xon.
+  if (!program_.isEmpty() && !buffer_.Holding() && now - quietSince_ >= options_.gapSeconds) {
+    EndProgram();
+  }
+  ScheduleTick(now);
 }
 
-void VirtualControl::EnsureTicking() {
-  if (!tickTimer_.isActive()) tickTimer_.start();
+void VirtualControl::TakeFromLine(double now) {
+  if (options_.rts && buffer_.Holding()) {
+    // RTS is down: Quorva's bytes wait in the pseudo-terminal, and nothing comes down the line.
+    line_.Rest(now);
+    return;
+  }
+  qint64 due = line_.Due(now);
+  if (options_.rts) due = std::min<qint64>(due, buffer_.Room(now));
+  QByteArray got;
+  PseudoTerminal::ReadResult result = PseudoTerminal::ReadResult::kNothing;
+  while (got.size() < due) {
+    result = pty_.Read(got, due - got.size());
+    if (result != PseudoTerminal::ReadResult::kData) break;
+  }
+  if (pty_.Waiting() == 0 && result != PseudoTerminal::ReadResult::kPeerGone &&
+      !pty_.PeerPresent()) {
+    // Quorva has closed the port and the line has brought everything: the read says so, or
+    // brings what was still on its way through the kernel.
+    result = pty_.Read(got, 1 << 16);
+  }
+  if (!got.isEmpty()) Received(got, line_.Took(got.size()));
+  if (result == PseudoTerminal::ReadResult::kFailed) {
+    output_.error(pty_.ErrorText());
+    exitStatus_ = 1;
+  }
+  if (result == PseudoTerminal::ReadResult::kPeerGone) {
+    PeerGone();
+    return;
+  }
+  // Nothing waits: the next byte Quorva writes wakes the control.
+  if (pty_.Waiting() == 0) readable_->setEnabled(true);
+}
+
+void VirtualControl::Received(const QByteArray& bytes, IncomingLine::Span span) {
+  if (program_.isEmpty()) {
+    began_ = QDateTime::currentDateTime();
+    firstByteAt_ = span.from;
+  }
+  program_ += bytes;
+  lastByteAt_ = span.to;
+  quietSince_ = span.to;
+  if (buffer_.Arrived(bytes.size(), span.from, span.to) == ControlBuffer::Signal::kHold &&
+      !options_.rts) {
+    SendControl(kXoff);
+  }
 }
 
 void VirtualControl::OnTick() {
   const double now = Now();
-  if (buffer_->Tick(now) == ControlBuffer::Signal::kXon) {
-    SendControl(kXon);
-    quietSince_ = now;
-  }
-  if (peer_ && !readable_->isEnabled() && buffer_->Room(now) > 0) {
-    readable_->setEnabled(true);
-    OnReadable();
-    if (!peer_) return;
-  }
-  // A control holding the sender expects the quiet: the program goes on after its Xon.
-  if (!program_.isEmpty() && readable_->isEnabled() && !buffer_->Holding() &&
-      now - quietSince_ >= options_.gapSeconds) {
-    EndProgram();
+  if (Receiving()) {
+    if (peer_) Look(now);
+    return;
   }
   if (Punching()) PumpPunch(now);
-  if (program_.isEmpty() && !buffer_->Holding() && readable_->isEnabled() && !Punching()) {
-    tickTimer_.stop();
+  ScheduleTick(now);
+}
+
+void VirtualControl::ScheduleTick(double now) {
+  constexpr double kNothingDue = 1e9;
+  double wait = kNothingDue;
+  if (Punching()) wait = kTickMs / 1000.0;
+  if (Receiving() && peer_) {
+    if (!readable_->isEnabled()) {
+      // Characters wait: the next ones are due within a tick, and the high mark may come sooner.
+      wait = std::min({wait, kTickMs / 1000.0, buffer_.SecondsUntilHigh(now, bytesPerSecond_)});
+    }
+    if (buffer_.Holding()) {
+      wait = std::min(wait, buffer_.SecondsUntilLow(now));
+    } else if (!program_.isEmpty()) {
+      wait = std::min(wait, quietSince_ + options_.gapSeconds - now);
+    }
   }
+  if (wait >= kNothingDue) {
+    tickTimer_.stop();
+    return;
+  }
+  tickTimer_.start(static_cast<int>(std::clamp(std::ceil(wait * 1000), 1.0, 1e9)));
 }
 
 void VirtualControl::EndProgram() {
   const Unframed unframed = Unframe(program_);
-  const qint64 overruns = buffer_->Overruns();
-  const int holds = buffer_->Holds();
-  buffer_->ResetCounts();
+  const qint64 overruns = buffer_.Overruns();
+  const int holds = buffer_.Holds();
+  buffer_.ResetCounts();
   const double duration = lastByteAt_ - firstByteAt_;
   const qsizetype received = program_.size();
   program_.clear();
@@ -252,7 +339,8 @@ void VirtualControl::EndProgram() {
     return;
   }
   output_.line(
-      QStringLiteral("Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8")
+      QStringLiteral(
+          "Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8")
           .arg(QFileInfo(path).fileName())
           .arg(unframed.program.size())
           .arg(LineCount(unframed.program))
@@ -297,12 +385,13 @@ void VirtualControl::Key() {
   // Quorva closes and reopens its port when it sets it up: the look every 50 ms may not have
   // seen it come back yet.
   if (!peer_ && peerTimer_.isActive()) CheckPeer();
-  if (!options_.punchFile.isEmpty()) {
+  if (!Receiving()) {
     StartPunch();
   } else if (options_.startSignal != StartSignal::kNone) {
     SendStartSignal(true);
   } else {
-    output_.line(QStringLiteral("A key does nothing here: start with --punch FILE or --start-signal."));
+    output_.line(
+        QStringLiteral("A key does nothing here: start with --punch FILE or --start-signal."));
   }
 }
 
@@ -315,14 +404,9 @@ void VirtualControl::StartPunch() {
     output_.line(QStringLiteral("Nobody has the port open: start the receive in Quorva first."));
     return;
   }
-  QFile file(options_.punchFile);
-  if (!file.open(QIODevice::ReadOnly)) {
-    output_.error(QStringLiteral("cannot read %1: %2").arg(options_.punchFile, file.errorString()));
-    return;
-  }
-  const QByteArray text = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    output_.error(QStringLiteral("cannot read %1: %2").arg(options_.punchFile, file.errorString()));
+  QByteArray text;
+  if (const auto failure = ReadPunchFile(options_.punchFile, &text)) {
+    output_.error(*failure);
     return;
   }
   const QByteArray nuls(options_.leaderNuls, '\0');
@@ -333,17 +417,19 @@ void VirtualControl::StartPunch() {
   punchLastAt_ = now;
   punchStartedAt_ = now;
   output_.line(QStringLiteral("Punching %1: %2 bytes.").arg(options_.punchFile).arg(text.size()));
-  EnsureTicking();
   PumpPunch(now);
+  ScheduleTick(now);
 }
 
 void VirtualControl::PumpPunch(double now) {
   // The line sends one character per character time; a control held by Xoff saves up none.
   const bool held = heldByXoff_ && !options_.rts;
-  punchBudget_ = held ? 0 : std::min(punchBudget_ + (now - punchLastAt_) * bytesPerSecond_,
-                                     bytesPerSecond_ * kTickMs * 2 / 1000 + 1);
+  punchBudget_ = held ? 0
+                      : std::min(punchBudget_ + (now - punchLastAt_) * bytesPerSecond_,
+                                 bytesPerSecond_ * kTickMs * 2 / 1000 + 1);
   punchLastAt_ = now;
-  const qint64 due = std::min<qint64>(static_cast<qint64>(punchBudget_), punchData_.size() - punchPos_);
+  const qint64 due =
+      std::min<qint64>(static_cast<qint64>(punchBudget_), punchData_.size() - punchPos_);
   if (due <= 0) return;
   const qint64 put = pty_.Write(punchData_.constData() + punchPos_, due);
   if (put < 0) {
@@ -372,16 +458,28 @@ int VirtualControl::Finish() {
   peerTimer_.stop();
   tickTimer_.stop();
   repeatTimer_.stop();
-  if (readable_ && options_.punchFile.isEmpty()) {
-    // What Quorva sent before the end is the program's, buffer or no buffer.
-    QByteArray rest;
-    while (pty_.Handle() >= 0 && pty_.Read(rest, 1 << 16) == PseudoTerminal::ReadResult::kData) {
+  if (readable_ && Receiving()) {
+    // What Quorva sent before the end is the program's, whether the line had brought it yet or
+    // not. A pseudo-terminal holds some tens of kilobytes: the bound keeps a Quorva that goes on
+    // writing from keeping the control here.
+    constexpr qsizetype kMostLeft = 1 << 20;
+    const double now = Now();
+    if (program_.isEmpty()) {
+      began_ = QDateTime::currentDateTime();
+      firstByteAt_ = now;
     }
-    if (!rest.isEmpty()) Received(rest, Now());
+    const qsizetype before = program_.size();
+    while (pty_.Handle() >= 0 && program_.size() - before < kMostLeft &&
+           pty_.Read(program_, kMostLeft - (program_.size() - before)) ==
+               PseudoTerminal::ReadResult::kData) {
+    }
+    if (program_.size() > before) lastByteAt_ = now;
   }
   if (!program_.isEmpty()) EndProgram();
   if (Punching()) {
-    output_.line(QStringLiteral("Punch stopped after %1 of %2 bytes.").arg(punchPos_).arg(punchData_.size()));
+    output_.line(QStringLiteral("Punch stopped after %1 of %2 bytes.")
+                     .arg(punchPos_)
+                     .arg(punchData_.size()));
   }
   tickTimer_.stop();
   readable_.reset();

@@ -11,16 +11,18 @@
 #include <memory>
 
 #include "vcnc/ControlBuffer.h"
+#include "vcnc/IncomingLine.h"
 #include "vcnc/PseudoTerminal.h"
 #include "vcnc/VcncOptions.h"
 
 namespace quorva::vcnc {
 
 // A machine tool's control on a pseudo-terminal. As a receiving control it takes what Quorva
-// sends through its buffer (ControlBuffer), holds Quorva when the buffer fills, and saves each
-// program when the line has been quiet for the gap or Quorva closes the port. As a punching
-// control (--punch) it sends a file at the line rate when a key is pressed, stopping on Quorva's
-// Xoff until its Xon, or while Quorva takes nothing (its RTS dropped).
+// sends off the line at the line rate (IncomingLine) into its buffer (ControlBuffer), which the
+// machine empties at its own rate; it holds Quorva when the buffer fills, and saves each program
+// when the line has been quiet for the gap or Quorva closes the port. As a punching control
+// (--punch) it sends a file at the line rate when a key is pressed, stopping on Quorva's Xoff
+// until its Xon, or while Quorva takes nothing (its RTS dropped).
 class VirtualControl : public QObject {
   Q_OBJECT
 
@@ -33,7 +35,8 @@ class VirtualControl : public QObject {
   VirtualControl(VcncOptions options, Output output);
   ~VirtualControl() override;
 
-  // Opens the pseudo-terminal and makes the link; false (the error told) when it cannot.
+  // Checks the files it was given, opens the pseudo-terminal and makes the link; false (the error
+  // told) when it cannot.
   bool Start();
   // The line that maps Quorva's COM port to it, e.g. "QUORVA_COM1=/dev/pts/7".
   QString MappingLine() const;
@@ -44,15 +47,23 @@ class VirtualControl : public QObject {
   int Finish();
 
  private:
-  // An empty buffer, holding nothing: at the start and each time the port is closed.
-  std::unique_ptr<ControlBuffer> NewBuffer() const;
+  bool Receiving() const { return options_.punchFile.isEmpty(); }
+  // An idle line and an empty buffer: at the start and each time the port is closed.
+  IncomingLine NewLine() const;
+  ControlBuffer NewBuffer() const;
+  bool MakeLink();
+  void TellSetup();
   double Now() const;
   void CheckPeer();
   void PeerGone();
   void OnReadable();
-  void Received(const QByteArray& bytes, double now);
+  // Takes what the line has brought by now, then lets the machine use the buffer.
+  void Look(double now);
+  void TakeFromLine(double now);
+  void Received(const QByteArray& bytes, IncomingLine::Span span);
   void OnTick();
-  void EnsureTicking();
+  // Looks again when something is due: the next characters, an Xon, the end of a program.
+  void ScheduleTick(double now);
   void EndProgram();
   void SendControl(char c);
   void Pump();
@@ -65,6 +76,7 @@ class VirtualControl : public QObject {
   VcncOptions options_;
   Output output_;
   double bytesPerSecond_;
+  double consumedPerSecond_;
   PseudoTerminal pty_;
   std::unique_ptr<QSocketNotifier> readable_;
   std::unique_ptr<QSocketNotifier> writable_;
@@ -76,8 +88,9 @@ class VirtualControl : public QObject {
   bool linked_ = false;
   int exitStatus_ = 0;
 
-  // Receiving.
-  std::unique_ptr<ControlBuffer> buffer_;
+  // Receiving: both start afresh each time the port is opened.
+  IncomingLine line_;
+  ControlBuffer buffer_;
   QByteArray program_;
   QDateTime began_;
   double firstByteAt_ = 0;

@@ -1,10 +1,11 @@
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "vcnc/VcncOptions.h"
 #include "vcnc/VirtualControl.h"
@@ -12,8 +13,21 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
+// The terminal's settings before the control changed them, for a second signal to put back.
+termios savedTerminal{};
+volatile std::sig_atomic_t terminalChanged = 0;
 
-void OnSignal(int) {
+// The first signal asks the event loop to end, saving what is being received; a second one ends
+// the control at once, whatever it is doing.
+void OnSignal(int number) {
+  if (signalled != 0) {
+    if (terminalChanged != 0) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    return;
+  }
+  signalled = 1;
   const char c = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &c, 1);
 }
@@ -22,17 +36,19 @@ void OnSignal(int) {
 // and echoes nothing while it runs, and gets its settings back at the end.
 struct KeyboardMode {
   bool changed = false;
-  termios saved{};
   void Start() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios keys = saved;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    termios keys = savedTerminal;
     keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
     changed = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+    terminalChanged = changed ? 1 : 0;
   }
   ~KeyboardMode() {
-    if (changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (!changed) return;
+    terminalChanged = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
   }
 };
 

@@ -1,11 +1,15 @@
 // quorva-vcnc as a user runs it, on its pseudo-terminal, with the program's own serial component,
 // block transmitter and receive path on the other side.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +33,8 @@ using namespace std::chrono_literals;
 class VirtualCncProcess {
  public:
   explicit VirtualCncProcess(QStringList options) {
+    // Its errors among its lines, in the order it printed them.
+    process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setProgram(QStringLiteral(QUORVA_VCNC_PATH));
     process_.setArguments(options);
     process_.start();
@@ -80,6 +86,23 @@ class VirtualCncProcess {
   QString output_;
 };
 
+// The control's end of the line opened as Quorva opens it; closed again when it goes.
+class PortOpenedByQuorva {
+ public:
+  explicit PortOpenedByQuorva(const QString& device)
+      : handle_(::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+  ~PortOpenedByQuorva() {
+    if (handle_ >= 0) ::close(handle_);
+  }
+  bool IsOpen() const { return handle_ >= 0; }
+  bool Write(const QByteArray& bytes) {
+    return ::write(handle_, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+  }
+
+ private:
+  int handle_;
+};
+
 QString NcProgram(int blocks) {
   QString program = QStringLiteral("%\r\nO1234 (FLANGE)\r\n");
   for (int n = 1; n <= blocks; ++n) {
@@ -93,55 +116,76 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-// Sends a program with the block transmitter to a control with a 256-byte buffer that it empties
-// at 9600 bit/s, and returns the control's summary line. A block every 20 ms comes faster than the
-// control takes it, so the buffer fills and the control holds the sender again and again.
-QString SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QString& program) {
+// What the control said of a program: "Received O1234.nc: 2876 bytes, ..., 5 holds, 0 overruns".
+struct Summary {
+  QString line;
+  int holds = -1;
+  qint64 overruns = -1;
+};
+
+Summary ReadSummary(const QString& line) {
+  Summary summary{line};
+  const QRegularExpressionMatch counts =
+      QRegularExpression(QStringLiteral(", (\\d+) holds, (\\d+) overruns,")).match(line);
+  if (counts.hasMatch()) {
+    summary.holds = counts.captured(1).toInt();
+    summary.overruns = counts.captured(2).toLongLong();
+  }
+  return summary;
+}
+
+// Sends a program with the block transmitter to a control at 9600 bit/s with a 256-byte buffer
+// that the machine empties at 300 characters a second, and returns the control's summary. A block
+// of about 25 characters every 40 ms comes slower than the line carries it but faster than the
+// machine uses it, so the buffer fills and the control holds the sender again and again.
+Summary SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QString& program) {
   // The program ends when the port closes: however late either end is scheduled, no quiet gap
   // cuts it in two.
-  VirtualCncProcess cnc({"--out", out.path(), "--gap", "600", "--buffer", "256", "--rate", "9600"});
+  VirtualCncProcess cnc({"--out", out.path(), "--gap", "600", "--buffer", "256", "--rate", "9600",
+                         "--consume", "300"});
   EXPECT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
   {
     testing_support::MachineOnDevice rig(cnc.Device());
     rig.Machine()[Field::MCDRATE] = "9600";
     rig.Machine()[Field::MCFLOW] = flow;
-    rig.Machine()[Field::MCBLKTIC] = "1";
+    rig.Machine()[Field::MCBLKTIC] = "2";
     EXPECT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
 
     testing_support::DeviceSenders senders(rig);
     senders.view.buffers[1].text = program;
     senders.blocks.SendBuffer();
   }
-  const QString summary = cnc.WaitForLine(QStringLiteral("Received "));
-  EXPECT_FALSE(summary.isEmpty()) << cnc.Output().toStdString();
-  std::printf("%s\n", summary.toLocal8Bit().constData());
+  const Summary summary = ReadSummary(cnc.WaitForLine(QStringLiteral("Received ")));
+  EXPECT_FALSE(summary.line.isEmpty()) << cnc.Output().toStdString();
+  std::printf("%s\n", summary.line.toLocal8Bit().constData());
   return summary;
 }
 
-// 3,000 bytes into a buffer of 256 that empties at 960 bytes/s.
+// 1,600 bytes, held by Xon/Xoff.
 void ExpectAProgramArrivesWholeWithoutOverruns() {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const QString program = NcProgram(110);
-  const QString summary = SendToA256ByteControl(QStringLiteral("1"), out, program);
+  const QString program = NcProgram(60);
+  const Summary summary = SendToA256ByteControl(QStringLiteral("1"), out, program);
   const QByteArray saved = ReadFile(out.filePath(QStringLiteral("O1234.nc")));
   // The block transmitter ends the last block too.
   const QByteArray expected = program.toLatin1() + "\r\n";
   EXPECT_EQ(saved.size(), expected.size());
   EXPECT_TRUE(saved == expected) << "byte for byte";
-  EXPECT_TRUE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
-  EXPECT_FALSE(summary.contains(QStringLiteral(" 0 holds,"))) << "the control held the sender";
-  EXPECT_TRUE(summary.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
-      << summary.toStdString();
+  EXPECT_EQ(summary.overruns, 0) << summary.line.toStdString();
+  EXPECT_GT(summary.holds, 0) << "the control held the sender";
+  EXPECT_TRUE(
+      summary.line.contains(QStringLiteral("leader 50 NUL (standard), trailer 50 NUL (standard)")))
+      << summary.line.toStdString();
 }
 
-TEST(VirtualCncLine, AProgramFromTheBlockTransmitterArrivesByteForByteWithNoOverrun) {
+TEST(VirtualCncLine, AProgramFromTheBlockTransmitterIsHeldAndArrivesByteForByteWithNoOverrun) {
   ExpectAProgramArrivesWholeWithoutOverruns();
 }
 
 #ifdef Q_OS_LINUX
-// Both ends on one core with a busy loop: each is late in turn, and still nothing the sender
-// sent after an Xoff goes beyond the room the control had left.
+// Both ends on one core with a busy loop: each is late in turn, and still nothing comes while the
+// control's buffer is full.
 TEST(VirtualCncLine, AProgramArrivesWithNoOverrunOnAMachineStarvedOfCpu) {
   testing_support::CpuStarvation busy;
   if (!busy.Available()) GTEST_SKIP() << "cannot pin this process to one core";
@@ -149,15 +193,50 @@ TEST(VirtualCncLine, AProgramArrivesWithNoOverrunOnAMachineStarvedOfCpu) {
 }
 #endif
 
-// A machine set to no flow control takes no notice of the Xoff: the control counts what it would
-// have lost, and still saves everything that came.
-TEST(VirtualCncLine, ASenderThatIgnoresTheXoffIsCountedAsOverrunning) {
+// A machine set to no flow control takes no notice of the Xoff: the control's buffer overflows,
+// it counts what it would have lost, and still saves everything that came.
+TEST(VirtualCncLine, ASenderThatIgnoresTheXoffOverrunsTheControl) {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const QString program = NcProgram(110);
-  const QString summary = SendToA256ByteControl(QStringLiteral("0"), out, program);
+  const QString program = NcProgram(60);
+  const Summary summary = SendToA256ByteControl(QStringLiteral("0"), out, program);
   EXPECT_EQ(ReadFile(out.filePath(QStringLiteral("O1234.nc"))).size(), program.size() + 2);
-  EXPECT_FALSE(summary.contains(QStringLiteral(", 0 overruns,"))) << summary.toStdString();
+  EXPECT_GT(summary.overruns, 0) << summary.line.toStdString();
+}
+
+// 4,000 bytes written into the pseudo-terminal at once, as a sender that is not paced by the
+// line can, to a control at 38400 bit/s (3,840 characters a second) whose machine uses 1,920 a
+// second. Holding by Xon/Xoff, it cannot call back what is already on the line and overruns;
+// holding by RTS/CTS, it takes nothing while it holds and loses nothing.
+TEST(VirtualCncLine, ABurstWrittenAtOnceComesAtTheLineRate) {
+  const QByteArray program = NcProgram(155).toLatin1();
+  ASSERT_GT(program.size(), 4000);
+  for (const bool rts : {false, true}) {
+    SCOPED_TRACE(rts ? "RTS/CTS" : "Xon/Xoff");
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QStringList options = {"--out", out.path(), "--gap", "600", "--rate", "38400"};
+    if (rts) options << "--rts";
+    VirtualCncProcess cnc(options);
+    ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+    {
+      PortOpenedByQuorva port(cnc.Device());
+      ASSERT_TRUE(port.IsOpen());
+      ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty());
+      ASSERT_TRUE(port.Write(program));
+    }
+    const Summary summary = ReadSummary(cnc.WaitForLine(QStringLiteral("Received ")));
+    ASSERT_FALSE(summary.line.isEmpty()) << cnc.Output().toStdString();
+    std::printf("%s\n", summary.line.toLocal8Bit().constData());
+    EXPECT_TRUE(ReadFile(out.filePath(QStringLiteral("O1234.nc"))) == program);
+    EXPECT_GT(summary.holds, 0) << summary.line.toStdString();
+    if (rts) {
+      EXPECT_EQ(summary.overruns, 0) << summary.line.toStdString();
+    } else {
+      // It takes a second and more, in which the machine uses 2,000 and the buffer holds 256.
+      EXPECT_GT(summary.overruns, 1000) << summary.line.toStdString();
+    }
+  }
 }
 
 // The control punches a file at 9600 bit/s when a key is pressed; the receive path takes it into
@@ -179,7 +258,8 @@ TEST(VirtualCncLine, APunchedFileArrivesInTheReceivePathExactly) {
   ApplyReceiveLimits(rig.port);
   rig.Machine()[Field::MCCRLF] = "OFF";
   ASSERT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
-  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty()) << cnc.Output().toStdString();
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty())
+      << cnc.Output().toStdString();
 
   testing_support::MemoryEditorView editor;
   testing_support::MemoryTransmitView transmit;
@@ -230,6 +310,131 @@ TEST(VirtualCncLine, CtrlCSavesTheProgramBeingReceivedAndRemovesTheLink) {
       << cnc.Output().toStdString();
   EXPECT_FALSE(QFileInfo::exists(link));
   EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// Nothing has opened the port when the control starts, and it says so; it tells of the open only
+// once Quorva has made it, and of the close.
+TEST(VirtualCncLine, AtTheStartItWaitsForQuorvaToOpenThePort) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  VirtualCncProcess cnc({"--out", out.path()});
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("Waiting for Quorva to open the port.")).isEmpty())
+      << cnc.Output().toStdString();
+  // A key makes it look at the port at once.
+  cnc.PressKey();
+  ASSERT_FALSE(cnc.WaitForLine(QStringLiteral("A key does nothing here")).isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_FALSE(cnc.Output().contains(QStringLiteral("The port was opened.")))
+      << cnc.Output().toStdString();
+  {
+    PortOpenedByQuorva port(cnc.Device());
+    ASSERT_TRUE(port.IsOpen());
+    cnc.PressKey();
+    EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("The port was opened.")).isEmpty())
+        << cnc.Output().toStdString();
+  }
+  EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("The port was closed.")).isEmpty())
+      << cnc.Output().toStdString();
+}
+
+// The README's first command names a folder that is not there yet: it is made, and the first
+// program goes into it.
+TEST(VirtualCncLine, AMissingOutFolderIsMadeAndTheFirstProgramGoesIntoIt) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString out = folder.filePath(QStringLiteral("cnc-received/MILL1"));
+  VirtualCncProcess cnc({"--out", out, "--gap", "600"});
+  ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+  EXPECT_TRUE(QFileInfo(out).isDir());
+  {
+    PortOpenedByQuorva port(cnc.Device());
+    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(port.Write("O77\r\nN10 G0 X1\r\n"));
+  }
+  EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("Received O77.nc")).isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_TRUE(ReadFile(QDir(out).filePath(QStringLiteral("O77.nc"))) == "O77\r\nN10 G0 X1\r\n");
+}
+
+// What the program ended with and printed: its exit status, or -1 when it was still running after
+// a minute and had to be killed.
+struct Ended {
+  int status = -1;
+  QString output;
+};
+
+Ended RunToTheEnd(const QStringList& options) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral(QUORVA_VCNC_PATH), options);
+  Ended ended;
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  } else {
+    ended.status = process.exitCode();
+  }
+  ended.output = QString::fromLocal8Bit(process.readAll());
+  return ended;
+}
+
+// A folder it cannot save into and a file it cannot punch are refused at the start, with the
+// reason, before it offers a port to Quorva. A FIFO would have blocked it in the open.
+TEST(VirtualCncLine, FilesItCannotUseAreRefusedAtTheStartWithTheReason) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath(QStringLiteral("a-file.nc"));
+  const QString fifo = folder.filePath(QStringLiteral("a-fifo"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QStringList options;
+    QString says;
+  } cases[] = {
+      {{"--out", file}, "--out " + file + " is not a folder"},
+      {{"--out", file + "/received"},
+       "--out " + file + "/received could not be made: Not a directory"},
+      {{"--punch", fifo}, "cannot punch " + fifo + ": it is a FIFO, not a regular file"},
+      {{"--punch", folder.path()},
+       "cannot punch " + folder.path() + ": it is a folder, not a regular file"},
+      {{"--punch", file + ".missing"},
+       "cannot punch " + file + ".missing: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = RunToTheEnd(c.options);
+    EXPECT_EQ(ended.status, 1) << ended.output.toStdString();
+    EXPECT_TRUE(ended.output.contains(QStringLiteral("quorva-vcnc: ") + c.says))
+        << ended.output.toStdString();
+    EXPECT_FALSE(ended.output.contains(QStringLiteral("QUORVA_COM"))) << c.says.toStdString();
+  }
+}
+
+// The file to punch is read again at each key: one that has become a FIFO meanwhile is refused
+// without opening it, and Ctrl+C still ends the control.
+TEST(VirtualCncLine, APunchFileThatBecameAFifoIsRefusedAtTheKeyAndCtrlCStillEndsIt) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("O1.nc"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("O1\r\nM30\r\n");
+  }
+  VirtualCncProcess cnc({"--punch", path});
+  ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  PortOpenedByQuorva port(cnc.Device());
+  ASSERT_TRUE(port.IsOpen());
+  cnc.PressKey();
+  EXPECT_FALSE(
+      cnc.WaitForLine(QStringLiteral("quorva-vcnc: cannot punch %1: it is a FIFO").arg(path))
+          .isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_EQ(cnc.Interrupt(), 0) << cnc.Output().toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "support/QtPrinters.h"
 #include "vcnc/ControlBuffer.h"
+#include "vcnc/IncomingLine.h"
 #include "vcnc/ProgramFile.h"
 #include "vcnc/VcncOptions.h"
 
@@ -31,7 +32,8 @@ TEST(VirtualCncFiles, AProgramIsSavedUnderItsNumberElseUnderTheTimeItBegan) {
       {"(NO END TO THIS COMMENT O12\n", "2026-12-15_093012.nc"},
       {"%\r\n", "2026-12-15_093012.nc"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileNameFor(c.program, began), c.file) << c.program.constData();
+  for (const auto& c : cases)
+    EXPECT_EQ(FileNameFor(c.program, began), c.file) << c.program.constData();
 }
 
 TEST(VirtualCncFiles, AnExistingFileIsNeverReplaced) {
@@ -72,37 +74,122 @@ TEST(VirtualCncFiles, TheLeaderAndTrailerOfEachNcModeAreNamedAndTakenOff) {
   EXPECT_EQ(LineCount("N1\rN2\rN3"), 3);
 }
 
-// 256 bytes, emptied at 960 bytes/s: the Xoff goes at 192, the Xon at 64, and 64 bytes of room
-// take what the sender sends while it reacts, for the 67 ms they would take on the line.
-TEST(VirtualCncBuffer, OnlyWhatTheSenderSendsOnceItHadTimeToReactBeyondTheRoomLeftIsAnOverrun) {
-  ControlBuffer buffer(256, 960, ControlBuffer::Pacing::kXonXoff);
-  // Late to look, the control finds 400 bytes at once: sent before any Xoff.
-  EXPECT_EQ(buffer.Took(400, 0.0), ControlBuffer::Signal::kXoff);
-  // What the kernel still had on its way while the Xoff went the other way.
-  EXPECT_EQ(buffer.Took(600, 0.01), ControlBuffer::Signal::kNone);
-  EXPECT_EQ(buffer.Overruns(), 0);
-  // A sender still going 200 ms after the Xoff.
-  EXPECT_EQ(buffer.Took(10, 0.2), ControlBuffer::Signal::kNone);
-  EXPECT_EQ(buffer.Overruns(), 10);
-  // 1010 bytes fall to the Xon's 64 after 0.985 s.
-  EXPECT_EQ(buffer.Tick(0.9), ControlBuffer::Signal::kNone);
-  EXPECT_EQ(buffer.Tick(1.0), ControlBuffer::Signal::kXon);
-  // A new hold gets its room afresh: 64 late bytes fit, the 65th does not.
-  EXPECT_EQ(buffer.Took(300, 1.01), ControlBuffer::Signal::kXoff);
-  EXPECT_EQ(buffer.Took(64, 1.2), ControlBuffer::Signal::kNone);
-  EXPECT_EQ(buffer.Overruns(), 10);
-  EXPECT_EQ(buffer.Took(1, 1.3), ControlBuffer::Signal::kNone);
-  EXPECT_EQ(buffer.Overruns(), 11);
-  EXPECT_EQ(buffer.Holds(), 2);
+// 9600 bit/s at 8N1 brings 960 characters a second.
+TEST(VirtualCncIncomingLine, CharactersComeOffTheLineOneCharacterTimeApartAndALateLookStallsIt) {
+  IncomingLine line(960);
+  line.Rest(1.0);
+  EXPECT_EQ(line.Due(1.0), 0);
+  EXPECT_EQ(line.Due(1.01), 9);
+  const IncomingLine::Span first = line.Took(5);
+  EXPECT_DOUBLE_EQ(first.from, 1.0);
+  EXPECT_DOUBLE_EQ(first.to, 1.0 + 5 / 960.0);
+  EXPECT_EQ(line.Due(1.01), 4);  // the rest of the ten milliseconds
+  line.Took(4);
+  // Looked at again only after half a second, the control did not run: the line brings what
+  // 100 ms carry, not 480 characters.
+  EXPECT_EQ(line.Due(1.51), 96);
+  EXPECT_GE(line.Took(96).from, 1.51 - 0.101);
+  // Nothing waited meanwhile: what comes next starts when it is seen.
+  line.Rest(2.0);
+  EXPECT_EQ(line.Due(2.005), 4);
 }
 
-TEST(VirtualCncBuffer, UnderRtsItTakesOnlyWhatItHasRoomFor) {
-  ControlBuffer buffer(256, 960, ControlBuffer::Pacing::kRts);
-  EXPECT_EQ(buffer.Room(0.0), 256);
-  EXPECT_EQ(buffer.Took(256, 0.0), ControlBuffer::Signal::kNone);
-  EXPECT_EQ(buffer.Room(0.0), 0);
-  EXPECT_EQ(buffer.Room(0.1), 96);
+// A line that brings 1024 characters a second into a buffer of 256 that the machine empties at
+// 512 a second: it holds at 192 and releases at 64.
+TEST(VirtualCncBuffer, FillsAndEmptiesAsAFlowHoldsAtItsMarksAndLosesOnlyWhatComesWhileFull) {
+  ControlBuffer buffer(256, 512);
+  EXPECT_EQ(buffer.HighMark(), 192);
+  EXPECT_EQ(buffer.LowMark(), 64);
+  // 192 characters in a quarter of a second, of which the machine has used 128.
+  EXPECT_EQ(buffer.Arrived(192, 0.0, 0.25), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(buffer.Room(0.25), 192);
+  EXPECT_EQ(buffer.Arrived(256, 0.25, 0.5), ControlBuffer::Signal::kHold);
+  // What the line still brings after the hold fits in the room left above the mark...
+  EXPECT_EQ(buffer.Arrived(96, 0.5, 0.625), ControlBuffer::Signal::kNone);
   EXPECT_EQ(buffer.Overruns(), 0);
+  // ...until it is full: 224 + 128 - 64 is 32 characters more than 256.
+  EXPECT_EQ(buffer.Arrived(128, 0.625, 0.75), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(buffer.Overruns(), 32);
+  EXPECT_EQ(buffer.Room(0.75), 0);
+  EXPECT_DOUBLE_EQ(buffer.SecondsUntilLow(0.75), 0.375);
+  EXPECT_EQ(buffer.Tick(1.0), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(buffer.Tick(1.125), ControlBuffer::Signal::kRelease);
+  EXPECT_FALSE(buffer.Holding());
+  EXPECT_DOUBLE_EQ(buffer.SecondsUntilHigh(1.125, 1024), 0.25);
+  EXPECT_EQ(buffer.Holds(), 1);
+  buffer.ResetCounts();
+  EXPECT_EQ(buffer.Overruns(), 0);
+  EXPECT_EQ(buffer.Holds(), 0);
+
+  // A control that looks late takes a long span at once: the characters in it after the mark
+  // came before it could hold the sender, and are not lost. What comes after its Xoff is.
+  ControlBuffer late(256, 512);
+  // 640 characters in half a second: 192 at 0.25 s, and 320 more came after that.
+  EXPECT_EQ(late.Arrived(640, 0.0, 0.5), ControlBuffer::Signal::kHold);
+  EXPECT_EQ(late.Overruns(), 0);
+  EXPECT_EQ(late.Arrived(128, 0.5, 0.5625), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(late.Overruns(), 0);
+  // Without the 320, the buffer would be at 64 + 128 + 192 - 64: 64 more than 256.
+  EXPECT_EQ(late.Arrived(192, 0.5625, 0.625), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(late.Overruns(), 64);
+
+  // A machine that uses characters faster than the line brings them never fills its buffer.
+  ControlBuffer quick(256, 2048);
+  EXPECT_EQ(quick.Arrived(1024, 0.0, 1.0), ControlBuffer::Signal::kNone);
+  EXPECT_EQ(quick.Room(1.0), 256);
+  EXPECT_GT(quick.SecondsUntilHigh(1.0, 1024), 1e6);
+}
+
+// Line, buffer and sender together, looked at every 10 ms as the control runs them: 9600 bit/s
+// at 8N1 into a buffer of 256 that the machine empties at 480 characters a second.
+struct ControlRun {
+  std::int64_t overruns = 0;
+  int holds = 0;
+};
+template <typename Sender>
+ControlRun RunControl(double seconds, Sender&& sender) {
+  IncomingLine line(960);
+  ControlBuffer buffer(256, 480);
+  std::int64_t waiting = 0;  // written into the pseudo-terminal, not yet off the line
+  bool xoff = false;
+  line.Rest(0.0);
+  for (double now = 0.01; now <= seconds; now += 0.01) {
+    waiting += sender(now, xoff);
+    const std::int64_t taken = std::min(line.Due(now), waiting);
+    waiting -= taken;
+    const IncomingLine::Span span = line.Took(taken);
+    if (buffer.Arrived(taken, span.from, span.to) == ControlBuffer::Signal::kHold) xoff = true;
+    if (buffer.Tick(now) == ControlBuffer::Signal::kRelease) xoff = false;
+    if (waiting == 0) line.Rest(now);
+  }
+  return {buffer.Overruns(), buffer.Holds()};
+}
+
+// 13 KB written at once into the pseudo-terminal, as a sender not paced by the line can: the
+// control's Xoff comes when it has taken 192 and cannot call back what is already on the line.
+TEST(VirtualCncBuffer, AFloodWrittenAtOnceComesAtTheLineRateAndOverruns) {
+  const ControlRun run = RunControl(15, [sent = false](double, bool) mutable -> std::int64_t {
+    if (sent) return 0;
+    sent = true;
+    return 13000;
+  });
+  EXPECT_EQ(run.holds, 1);
+  // 13000 characters take 13.54 s, in which the machine uses 6500: 256 fit.
+  EXPECT_NEAR(static_cast<double>(run.overruns), 13000 - 6500 - 256, 10);
+}
+
+// A sender paced at 800 characters a second that stops within a few characters of each Xoff is
+// held again and again and loses nothing; one that goes on overruns.
+TEST(VirtualCncBuffer, ASenderThatStopsOnTheXoffLosesNothingAndOneThatGoesOnOverruns) {
+  const auto paced = [](bool obeysXoff) {
+    return [obeysXoff](double, bool xoff) -> std::int64_t { return obeysXoff && xoff ? 0 : 8; };
+  };
+  const ControlRun obeyed = RunControl(10, paced(true));
+  EXPECT_GT(obeyed.holds, 3);
+  EXPECT_EQ(obeyed.overruns, 0);
+  const ControlRun ignored = RunControl(10, paced(false));
+  EXPECT_EQ(ignored.holds, 1);
+  EXPECT_NEAR(static_cast<double>(ignored.overruns), 8000 - 4800 - 256, 10);
 }
 
 TEST(VirtualCncOptions, MistakesAreNamedAndHelpListsEveryOption) {
@@ -117,6 +204,12 @@ TEST(VirtualCncOptions, MistakesAreNamedAndHelpListsEveryOption) {
   EXPECT_EQ(o.bitsPerSecond, 4800);
   EXPECT_EQ(FrameBits(o), 11);
   EXPECT_EQ(o.bufferBytes, 512);
+  // The machine uses half of what the line carries unless told: 4800 bit/s at 7E2 is 436.4
+  // characters a second.
+  EXPECT_DOUBLE_EQ(ConsumedPerSecond(o), 4800.0 / 11 / 2);
+  const auto told = parse({"--consume", "300"});
+  ASSERT_TRUE(std::holds_alternative<VcncOptions>(told));
+  EXPECT_DOUBLE_EQ(ConsumedPerSecond(std::get<VcncOptions>(told)), 300);
   EXPECT_EQ(o.startSignal, StartSignal::kDc2);
   EXPECT_DOUBLE_EQ(o.repeatSeconds, 1.5);
 
@@ -125,6 +218,7 @@ TEST(VirtualCncOptions, MistakesAreNamedAndHelpListsEveryOption) {
     const char* says;
   } mistakes[] = {
       {{"--rate", "9601"}, "'9601' is no value for --rate"},
+      {{"--consume", "0"}, "'0' is no value for --consume"},
       {{"--bits"}, "option '--bits' needs a value"},
       {{"--parity", "mark"}, "none, even or odd"},
       {{"--repeat", "2"}, "--repeat needs --start-signal"},
