@@ -23,7 +23,7 @@ double PunchingTime(int rate, const char* framing, bool obeysRts) {
     if (done || rig.Seconds() > 300) rig.editor.Close();
   });
   check->SetEnabled(true);
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
   cnc.StopSending();
   return seconds;
 }

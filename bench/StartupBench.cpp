@@ -45,7 +45,7 @@ void BM_MainWindowStartup(benchmark::State& state) {
     MainWindow window(MainWindow::Services{dir.path(), dialogs, port, {}, [] {}});
     window.ShowCentred();
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(window.Machines().MachineCount());
+    benchmark::DoNotOptimize(window.Harness().machines.MachineCount());
   }
 }
 BENCHMARK(BM_MainWindowStartup)->Unit(benchmark::kMillisecond)->Repetitions(5);

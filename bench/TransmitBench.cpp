@@ -119,7 +119,7 @@ BlockCost SendBlocks(const char* what, const QString& program, PtyPeer& peer, co
                 qPrintable(rig.machine.port.LastError()));
     return {-1, 0};
   }
-  rig.senders.view.buffers[1].text = program;
+  rig.senders.programs.Program(1).SetText(program);
   rig.senders.transfer.SetRecorder(recorder);
   std::unique_ptr<Ticker> title;
   QString shown;
@@ -139,7 +139,7 @@ BlockCost SendBlocks(const char* what, const QString& program, PtyPeer& peer, co
   QElapsedTimer timer;
   timer.start();
   const double cpuBefore = ProcessCpuSeconds();
-  rig.senders.blocks.SendBuffer();
+  rig.senders.blocks.SendBuffer(1);
   if (recorder != nullptr) rig.senders.transfer.EndTransfer(TransferResult::kCompleted);
   // FinishTransfer's half-second pause belongs to the end of a transfer, not to the blocks.
   const double seconds = timer.nsecsElapsed() / 1e9 - 0.5;
@@ -247,7 +247,7 @@ int Held() {
   PtyPeer peer;
   FastMachine machine(peer);
   Rig rig(peer);
-  rig.senders.view.buffers[1].text = QStringLiteral("N10 G01 X100\r\n").repeated(200);
+  rig.senders.programs.Program(1).SetText(QStringLiteral("N10 G01 X100\r\n").repeated(200));
   // Hold the line before the sender starts: it queues its leader and then waits.
   machine.Hold();
   QCoreApplication::processEvents();
@@ -262,7 +262,7 @@ int Held() {
     cpuWhileHeld = CpuSeconds(programCpu) - before;
     machine.Release();
   });
-  rig.senders.blocks.SendBuffer();
+  rig.senders.blocks.SendBuffer(1);
   release.join();
   std::printf("held: %.1f%% of one core while waiting 10 s on a held line (%lld bytes received)\n",
               cpuWhileHeld / 10 * 100, static_cast<long long>(machine.Received()));
@@ -282,8 +282,8 @@ int Spool() {
   PtyPeer peer;
   FastMachine machine(peer);
   Rig rig(peer);
-  rig.senders.view.buffers[1].text = kSpoolHeader;
-  rig.senders.view.fileNames[1].text = path;
+  rig.senders.programs.Program(1).SetText(kSpoolHeader);
+  rig.senders.programs.Program(1).SetFilePath(path);
   rig.senders.view.percent.keepsHistory = false;  // a test's record of every percentage shown
   const long before = ResidentKb();
   long highest = before;
@@ -292,7 +292,7 @@ int Spool() {
   sample->SetEnabled(true);
   QElapsedTimer timer;
   timer.start();
-  rig.senders.blocks.SendBuffer();
+  rig.senders.blocks.SendBuffer(1);
   std::printf(
       "spool: %.0f MB in %.1f s; resident memory %ld KB before, %ld KB at most, %ld KB after\n",
       QFileInfo(path).size() / 1048576.0, timer.elapsed() / 1000.0, before, highest, ResidentKb());

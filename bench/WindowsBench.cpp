@@ -80,7 +80,8 @@ struct TransmitRig {
   testing_support::QuietPortFailureView failure;
   PortControl control{port, machines, failure};
   QtDialogs dialogs;
-  TransmitSide side{*pane, port, machines, control, dialogs};
+  MachinePrograms programs;
+  TransmitSide side{*pane, port, machines, programs, dialogs, [] { return 1; }};
 
   TransmitRig() {
     machines.SetMachineCount(1);
@@ -96,7 +97,7 @@ struct TransmitRig {
   // Seconds of wall time to load path, the waits on the virtual clock not counted.
   double Load(const QString& path) {
     side.Loader().AddToQueue(1, path);
-    side.Queue(1).SetCurrentIndex(side.Queue(1).Count() - 1);
+    programs.Program(1).TakeChosenQueueIndex(programs.Program(1).QueueCount() - 1);
     QElapsedTimer timer;
     timer.start();
     side.Loader().LoadQueuedFile(1);
@@ -130,7 +131,7 @@ int LoadBench(bool binary) {
   std::printf("%s: %.3f s wall, %.3f s CPU, %lld characters in the buffer\n",
               binary ? "binary (10 MB to its hex listing)" : "load (1,000,000-byte program)",
               seconds, CpuSeconds() - cpuBefore,
-              static_cast<long long>(rig.side.Buffer(1).Text().size()));
+              static_cast<long long>(rig.programs.Program(1).Text().size()));
   return 0;
 }
 
@@ -141,7 +142,7 @@ int ReceiveBench() {
   TransmitRig rig;
   rig.machines.Machine(1)[Field::MCCRLF] = QStringLiteral("ON");
   ReceiveEditorWindow editor;
-  Receiver receiver(rig.port, rig.machines, rig.control, editor, rig.side);
+  Receiver receiver(rig.port, rig.machines, rig.control, editor);
   const QByteArray program = Program(kBytes);
   QElapsedTimer timer;
   double cpuStart = 0;
@@ -163,7 +164,7 @@ int ReceiveBench() {
     editor.Close();
   });
   watch.start(20);
-  receiver.StartReceive();
+  receiver.StartReceive(1);
   std::printf("receive: %.1f MB in %.2f s: %.0f KB/s, %.3f s CPU per MB (Force CR/LF on)\n",
               kBytes / 1e6, seconds, kBytes / 1e3 / seconds, cpu / (kBytes / 1e6));
   return 0;

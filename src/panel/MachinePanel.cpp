@@ -84,7 +84,7 @@ void MachinePanel::SelectMachine(int machine) {
   if (renaming_) CommitRename();
   s_.machines.SetCurrentMachine(machine);
   ShowSelectedMachine();
-  s_.port.ConfigurePort();
+  s_.port.ConfigurePort(machine);
 }
 
 void MachinePanel::AddMachine() {
@@ -121,7 +121,7 @@ void MachinePanel::DeleteMachine() {
   if (answer != Answer::Yes) return;
   // The file is written without the machine and read back: the later machines move down one,
   // and each takes its own program with it. Had the write failed, nothing would move.
-  if (s_.settings.SaveMachines(current)) view_.MoveTransmitControlsDown(current);
+  if (s_.settings.SaveMachines(current)) s_.programs.MoveDown(current);
   BuildMachineIcons();
   s_.machines.SetCurrentMachine(0);
 }
@@ -163,7 +163,9 @@ void MachinePanel::CommitRename() {
 void MachinePanel::DropFiles(int machine, const QStringList& paths) {
   SelectMachine(machine);
   const int current = s_.machines.CurrentMachine();
-  for (const QString& path : paths) view_.AddToQueue(current, path, FileNameOf(path));
+  for (const QString& path : paths) {
+    s_.programs.Program(current).AddToQueue(path, FileNameOf(path));
+  }
 }
 
 }  // namespace quorva

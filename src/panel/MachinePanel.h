@@ -10,6 +10,7 @@
 #include "panel/MachinePanelView.h"
 #include "panel/SetupLauncher.h"
 #include "serial/PortControl.h"
+#include "transmit/MachineProgram.h"
 #include "transmit/TransferState.h"
 
 namespace quorva {
@@ -21,6 +22,7 @@ class MachinePanel {
  public:
   struct Services {
     MachineTable& machines;
+    MachinePrograms& programs;
     SettingsStore& settings;
     PortControl& port;
     const TransferState& transfer;

@@ -35,14 +35,6 @@ void MachinePanelDisplay::HideTransferProgress() {
   transmit_.Percent()->hide();
 }
 
-void MachinePanelDisplay::AddToQueue(int machine, const QString& path, const QString& fileName) {
-  transmit_.AddToQueue(machine, path, fileName);
-}
-
-void MachinePanelDisplay::MoveTransmitControlsDown(int deleted) {
-  if (mover_) mover_(deleted);
-}
-
 void MachinePanelDisplay::ShowDetails(const QString& name, const QString& description) {
   upper_.ShowDetails(name, description);
 }

@@ -24,8 +24,6 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
   void HideBadPortMarker() override;
   void SetTransmitControlsVisible(int machine, bool visible) override;
   void HideTransferProgress() override;
-  void AddToQueue(int machine, const QString& path, const QString& fileName) override;
-  void MoveTransmitControlsDown(int deleted) override;
   void ShowDetails(const QString& name, const QString& description) override;
   void ShowName(const QString& name) override;
   void SetCoverShown(bool shown) override;
@@ -37,13 +35,11 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
   void ShowPortAttention(const QString& text, const QString& details) override;
 
   // How the transmit side moves its controls down after a delete.
-  void SetTransmitControlsMover(std::function<void(int)> mover) { mover_ = std::move(mover); }
 
  private:
   UpperPanel& upper_;
   TransmitPane& transmit_;
   const MachineTable& machines_;
-  std::function<void(int)> mover_;
 };
 
 }  // namespace quorva

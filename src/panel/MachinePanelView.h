@@ -20,10 +20,6 @@ class MachinePanelView {
   // The machine's file name box, transmit buffer, queue and path list.
   virtual void SetTransmitControlsVisible(int machine, bool visible) = 0;
   virtual void HideTransferProgress() = 0;
-  virtual void AddToQueue(int machine, const QString& path, const QString& fileName) = 0;
-  // The machines after a deleted one take the numbers one lower: their buffers, queues, path
-  // lists and file name boxes go with them, and the last set is left empty.
-  virtual void MoveTransmitControlsDown(int deleted) = 0;
 
   // The name and description of the selected machine, in black.
   virtual void ShowDetails(const QString& name, const QString& description) = 0;

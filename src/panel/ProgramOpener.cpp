@@ -30,10 +30,10 @@ void ProgramOpener::OpenProgram() {
   if (IsBlank(path)) return;
 
   s_.loader.AddToQueue(current, path);
-  ListControl& queue = s_.view.Queue(current);
-  if (queue.Count() == 1) {
+  MachineProgram& program = s_.programs.Program(current);
+  if (program.QueueCount() == 1) {
     // Only the operator's selections run the queue's load; one made by the program loads here.
-    queue.SetCurrentIndex(0);
+    program.SetQueueIndex(0);
     s_.loader.LoadQueuedFile(current);
   }
 }

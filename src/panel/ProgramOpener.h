@@ -6,7 +6,7 @@
 #include "common/Dialogs.h"
 #include "config/MachineTable.h"
 #include "transmit/ProgramLoader.h"
-#include "transmit/TransmitView.h"
+#include "transmit/MachineProgram.h"
 
 namespace quorva {
 
@@ -22,7 +22,7 @@ class ProgramOpener {
     MachineTable& machines;
     Dialogs& dialogs;
     ProgramLoader& loader;
-    TransmitView& view;
+    MachinePrograms& programs;
     // Writes the settings file; false when that failed (the operator has been told).
     std::function<bool()> saveMachines;
   };

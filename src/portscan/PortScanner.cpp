@@ -47,22 +47,59 @@ PortScanner::PortScanner(SerialComponent& port, ScanPorts scanPorts, MachineTabl
       receiver_(receiver),
       editor_(editor),
       dialogs_(dialogs),
-      services_(std::move(services)) {}
+      services_(std::move(services)),
+      timer_(TheClock().CreateTicker(Receiver::kTickMs, [this] { Tick(); })) {}
 
 QString PortScanner::RateLabel(int rateCode) {
   // The scan tries the rates up to 19200 bit/s (code 7).
   return rateCode >= 0 && rateCode <= 7 ? RateText(rateCode) : QString();
 }
 
-void PortScanner::StartPortScan() {
-  receiver_.SetScanMode(true);
+void PortScanner::StartPortScan(int machine) {
+  scanMode_ = true;
+  machine_ = machine;
   rateScore_ = kScoreStart;
   rateFound_ = false;
   flowTested_ = false;
   scanPortFound_ = false;
   hardwareFlowDetected_ = false;
   highBitCount_ = 0;
-  receiver_.RunReceive();
+  if (services_.resetTransferProgress) services_.resetTransferProgress();
+  editor_.SetBandVisible(true);
+  BeginRecord();
+  RunScan();
+  EndRecord();
+  timer_->SetEnabled(false);
+}
+
+void PortScanner::Tick() {
+  timer_->SetEnabled(false);
+  ScanStep();
+  // A tick that saw the editor close leaves the timer off: the scan is over.
+  if (editor_.IsShown()) timer_->SetEnabled(true);
+}
+
+void PortScanner::BeginRecord() {
+  record_.reset();
+  if (!HasMachine()) return;
+  const MachineRecord& machine = machines_.Machine(machine_);
+  TransferEntry entry;
+  entry.start = TheClock().CurrentDateTime();
+  entry.machineNumber = machine_;
+  entry.machineName = machine[Field::MCNAME];
+  entry.direction = TransferDirection::kPortScan;
+  entry.port = PortSettingsText(port_, machine[Field::MCFLOW]);
+  record_ = std::move(entry);
+}
+
+void PortScanner::EndRecord() {
+  if (!record_) return;
+  TransferEntry entry = std::move(*record_);
+  record_.reset();
+  if (recorder_ == nullptr) return;
+  entry.end = TheClock().CurrentDateTime();
+  entry.port = ScanResultText();
+  recorder_->Record(entry);
 }
 
 void PortScanner::RunScan() {
@@ -102,14 +139,14 @@ void PortScanner::RunScan() {
             .arg(rawPorts.join(QStringLiteral(", "))),
         MessageIcon::Information, MessageButtons::Ok);
   }
-  receiver_.ReceiveTimer().SetEnabled(true);
+  timer_->SetEnabled(true);
   editor_.ShowModal();
   for (SerialComponent* scan : scanPorts_) {
     Try([&] {
       if (scan->IsOpen()) scan->SetOpen(false);
     });
   }
-  control_.ConfigurePort();
+  control_.ConfigurePort(machine_);
 }
 
 SerialComponent& PortScanner::Chosen() const {
@@ -148,7 +185,7 @@ QString PortScanner::ScanResultText() const {
 }
 
 void PortScanner::ScanStep() {
-  if (!machines_.HasCurrentMachine()) return;
+  if (!HasMachine()) return;
   receiver_.MoveBand();
   Yield();
   if (!editor_.IsShown()) return;
@@ -306,56 +343,30 @@ void PortScanner::SaveParameters() {
   if (answer != Answer::Yes) return;
 
   // The fields go into a copy, which takes the machine's place only once every one is known: a
-  // step that fails must not leave a half-changed machine for the save at exit to write.
-  bool failed = false;
-  const auto write = [&](auto step) {
-    try {
-      step();
-    } catch (const std::exception&) {
-      failed = true;
-    }
-  };
-  std::optional<MachineRecord> detected;
-  if (machines_.HasCurrentMachine()) detected = machines_.Current();
-  const auto record = [&]() -> MachineRecord& {
-    if (!detected) throw std::out_of_range("no machine selected");
-    return *detected;
-  };
-  const auto scan = [&]() -> SerialComponent& {
-    if (scanPort_ < 1 || scanPort_ > kScanPorts) throw std::out_of_range("no scan port");
-    return Chosen();
-  };
-  write([&] { record()[Field::MCPORT] = QString::number(scanPort_); });
-  write([&] {
-    const int rate = scan().RateCode();
-    if (rate >= 1 && rate <= 7) record()[Field::MCDRATE] = RateLabel(rate);
-  });
-  write([&] {
-    record()[Field::MCDBITS] = scan().DataBitsCode() == serial_code::kDataBits7
-                                   ? QStringLiteral("7")
-                                   : QStringLiteral("8");
-  });
-  write([&] {
-    static const char* const kParity[] = {"None", "Even", "Odd"};
-    const int parity = scan().ParityCode();
-    if (parity >= 0 && parity <= 2)
-      record()[Field::MCPARITY] = QString::fromLatin1(kParity[parity]);
-  });
-  write([&] {
-    record()[Field::MCSBITS] = scan().StopBitsCode() == serial_code::kStopBits1
-                                   ? QStringLiteral("1")
-                                   : QStringLiteral("2");
-  });
-  write([&] {
-    record()[Field::MCFLOW] = hardwareFlowDetected_ ? QStringLiteral("2") : QStringLiteral("1");
-  });
-  if (failed) {
+  // scan without a machine or without a port found must not leave a half-changed machine for the
+  // save at exit to write.
+  if (!HasMachine() || scanPort_ < 1 || scanPort_ > kScanPorts) {
     dialogs_.ShowMessage(QStringLiteral("Save Parameters"),
                          QStringLiteral("The parameters were invalid and could not be saved"),
                          MessageIcon::Error, MessageButtons::Ok);
     return;
   }
-  machines_.Current() = *detected;
+  MachineRecord detected = machines_.Machine(machine_);
+  const SerialComponent& scan = Chosen();
+  detected[Field::MCPORT] = QString::number(scanPort_);
+  if (const int rate = scan.RateCode(); rate >= 1 && rate <= 7) {
+    detected[Field::MCDRATE] = RateLabel(rate);
+  }
+  detected[Field::MCDBITS] =
+      scan.DataBitsCode() == serial_code::kDataBits7 ? QStringLiteral("7") : QStringLiteral("8");
+  static const char* const kParity[] = {"None", "Even", "Odd"};
+  if (const int parity = scan.ParityCode(); parity >= 0 && parity <= 2) {
+    detected[Field::MCPARITY] = QString::fromLatin1(kParity[parity]);
+  }
+  detected[Field::MCSBITS] =
+      scan.StopBitsCode() == serial_code::kStopBits1 ? QStringLiteral("1") : QStringLiteral("2");
+  detected[Field::MCFLOW] = hardwareFlowDetected_ ? QStringLiteral("2") : QStringLiteral("1");
+  machines_.Machine(machine_) = detected;
   if (services_.saveSettings) services_.saveSettings();
   if (services_.showSelectedMachine) services_.showSelectedMachine();
 }

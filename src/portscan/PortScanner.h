@@ -3,11 +3,14 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "common/Dialogs.h"
 #include "config/MachineTable.h"
 #include "receive/ReceiveEditorView.h"
 #include "receive/Receiver.h"
+#include "record/TransferRecorder.h"
 #include "serial/PortControl.h"
 #include "serial/SerialComponent.h"
 
@@ -15,8 +18,9 @@ namespace quorva {
 
 // Finds a machine's communication parameters while its CNC punches a program out: listens on
 // COM1 to COM6 at once, takes the first port with data, then steps that port through the rates
-// (and finally seven bits with even parity) while judging the characters that arrive.
-class PortScanner : public ScanDriver {
+// (and finally seven bits with even parity) while judging the characters that arrive, on a tick
+// of its own while the receive editor shows the scan.
+class PortScanner {
  public:
   static constexpr int kScanPorts = 6;
   static constexpr int kScoreStart = 50;
@@ -33,6 +37,8 @@ class PortScanner : public ScanDriver {
     std::function<void()> showSelectedMachine;
     // Shows a text in the information window.
     std::function<void(const QString&)> showInfo;
+    // The transmit pane's progress bar and percentage go back to nothing, and out of sight.
+    std::function<void()> resetTransferProgress = {};
   };
 
   // The six scan ports, scan port n on COM n.
@@ -42,12 +48,24 @@ class PortScanner : public ScanDriver {
               PortControl& control, Receiver& receiver, ReceiveEditorView& editor, Dialogs& dialogs,
               Services services);
 
-  // The machine menu's Port Scan.
-  void StartPortScan();
+  // The machine menu's Port Scan, for machine: the scan runs until the editor is closed; the
+  // port is then configured for the machine again.
+  void StartPortScan(int machine);
+  // Set by a scan, kept after it, and ended by the start of a receive: the editor takes the
+  // scan's form while it holds.
+  bool ScanMode() const { return scanMode_; }
+  void EndScanMode() { scanMode_ = false; }
 
-  void RunScan() override;
-  void ScanStep() override;
-  QString ScanResultText() const override;
+  // Opens the scan ports, shows the editor until it is closed, closes them again.
+  void RunScan();
+  // One tick of the scan: every 50 ms while the editor is open for a scan.
+  void ScanStep();
+  Ticker& ScanTimer() { return *timer_; }
+  // A stop of a transfer ends a scan in progress too.
+  void StopTimer() { timer_->SetEnabled(false); }
+  // The port and setting the scan found or had under test last, for the transfer log.
+  QString ScanResultText() const;
+  void SetRecorder(TransferRecorder* recorder) { recorder_ = recorder; }
   void ApplyScanSetting(Setting mode);
   void JudgeScanChar(int code);
 
@@ -68,6 +86,10 @@ class PortScanner : public ScanDriver {
   int HighBitCount() const { return highBitCount_; }
 
  private:
+  void Tick();
+  bool HasMachine() const { return machine_ > 0 && machine_ <= machines_.MachineCount(); }
+  void BeginRecord();
+  void EndRecord();
   SerialComponent& Chosen() const;
   bool TakePortWithData();
   void Sample(SerialComponent& port);
@@ -82,7 +104,12 @@ class PortScanner : public ScanDriver {
   ReceiveEditorView& editor_;
   Dialogs& dialogs_;
   Services services_;
+  std::unique_ptr<Ticker> timer_;
+  TransferRecorder* recorder_ = nullptr;
+  std::optional<TransferEntry> record_;
 
+  bool scanMode_ = false;
+  int machine_ = 0;  // the machine of the scan running, or of the last one
   int scanPort_ = 0;
   bool scanPortFound_ = false;
   bool flowTested_ = false;

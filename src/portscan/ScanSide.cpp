@@ -21,15 +21,29 @@ ScanSide::ScanSide(QWidget* window, SerialComponent& port,
                    Services services)
     : owner_(window),
       editorWindow_(receive.Window()),
+      editor_(receive.Editor()),
       scanner_(port, SixScanPorts(scanPorts), machines, control, receive.Receive(),
                receive.Window(), services.dialogs,
                PortScanner::Services{services.saveSettings, services.showSelectedMachine,
-                                     [this](const QString& text) { ShowInfo(text); }}) {
+                                     [this](const QString& text) { ShowInfo(text); },
+                                     [&transmit] { transmit.ResetTransferProgress(); }}) {
   Receiver& receiver = receive.Receive();
-  receiver.SetScanDriver(&scanner_);
+  // A receive ends the scan's mode; until then the editor shows the scan's form.
+  receiver.SetScanModeEnder([this] { scanner_.EndScanMode(); });
+  editor_.SetScanMode([this] { return scanner_.ScanMode(); });
   ConnectCommands(editorWindow_, scanner_);
-  // The input guard also watches the scan ports while a scan runs.
-  transmit.Transfer().SetScanPorts([&receiver] { return receiver.ScanMode(); }, scanPorts);
+  // The input guard also watches the scan ports while a scan runs, and a stop of a transfer ends
+  // a scan as it ends a receive.
+  transmit.Transfer().SetScanPorts([this] { return scanner_.ScanMode(); }, scanPorts);
+  transmit.Transfer().SetReceiveStopper([this, &receiver] {
+    receiver.StopTimerAndBand();
+    scanner_.StopTimer();
+  });
+}
+
+void ScanSide::StartPortScan(int machine) {
+  editor_.SetMachine(machine);
+  scanner_.StartPortScan(machine);
 }
 
 void ScanSide::ConnectCommands(ReceiveEditorWindow& window, PortScanner& scanner) {

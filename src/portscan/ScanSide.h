@@ -16,9 +16,8 @@
 
 namespace quorva {
 
-// The port scan's side of the main window: the scanner that runs on the receive machinery in
-// scan mode, over the six scan ports, and answers the buttons of the receive editor's auto-scan
-// panel.
+// The port scan's side of the main window: the scanner over the six scan ports, shown in the
+// receive editor in its scan form, and the buttons of the editor's auto-scan panel.
 class ScanSide {
  public:
   struct Services {
@@ -34,6 +33,8 @@ class ScanSide {
            TransmitSide& transmit, Services services);
 
   PortScanner& Scanner() { return scanner_; }
+  // The machine menu's Port Scan, for machine.
+  void StartPortScan(int machine);
 
   // The auto-scan panel's Help and Save Parameters to the scanner, which must outlive the window.
   static void ConnectCommands(ReceiveEditorWindow& window, PortScanner& scanner);
@@ -43,6 +44,7 @@ class ScanSide {
 
   QWidget* owner_;
   ReceiveEditorWindow& editorWindow_;
+  ReceiveEditor& editor_;
   PortScanner scanner_;
 };
 

@@ -38,12 +38,12 @@ std::optional<QByteArray> ReadWhole(const QString& path, QString& reason) {
 }  // namespace
 
 ReceiveEditor::ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
-                             TransmitView& transmit, Dialogs& dialogs, QString programFolder,
+                             MachinePrograms& programs, Dialogs& dialogs, QString programFolder,
                              Services services)
     : view_(view),
       machines_(machines),
       control_(control),
-      transmit_(transmit),
+      programs_(programs),
       dialogs_(dialogs),
       programFolder_(std::move(programFolder)),
       services_(std::move(services)) {}
@@ -55,7 +55,7 @@ void ReceiveEditor::OnShowing() {
   view_.AutoScanPanel().SetVisible(scanning);
   view_.SetAddressEnabled(!scanning);
   if (editorFolder_.isEmpty()) editorFolder_ = programFolder_;
-  view_.MachineName().SetText(machines_.HasCurrentMachine() ? machines_.Current()[Field::MCNAME]
+  view_.MachineName().SetText(HasMachine() ? machines_.Machine(machine_)[Field::MCNAME]
                                                             : QStringLiteral("No Current MC"));
   view_.OverflowNote().Hide();
   view_.ScanNote().Hide();
@@ -99,13 +99,13 @@ void ReceiveEditor::Clear() {
 }
 
 QString ReceiveEditor::StartFolder() const {
-  return machines_.HasCurrentMachine() ? machines_.Current()[Field::MCFOLDER] : editorFolder_;
+  return HasMachine() ? machines_.Machine(machine_)[Field::MCFOLDER] : editorFolder_;
 }
 
 void ReceiveEditor::FolderStep(const QString& path) {
   const QString folder = FolderOf(path);
   editorFolder_ = folder;
-  if (!machines_.HasCurrentMachine() || folder == machines_.Current()[Field::MCFOLDER]) return;
+  if (!HasMachine() || folder == machines_.Machine(machine_)[Field::MCFOLDER]) return;
   // A path the settings file cannot hold as it is is not offered as the machine's default.
   if (WriteFault(folder)) return;
   const Answer answer = dialogs_.ShowMessage(
@@ -113,7 +113,7 @@ void ReceiveEditor::FolderStep(const QString& path) {
       QStringLiteral("Do you want to make this folder into the default for this CNC?"),
       MessageIcon::Question, MessageButtons::YesNo);
   if (answer != Answer::Yes) return;
-  machines_.Current()[Field::MCFOLDER] = folder;
+  machines_.Machine(machine_)[Field::MCFOLDER] = folder;
   if (services_.saveSettings) services_.saveSettings();
 }
 
@@ -207,7 +207,7 @@ void ReceiveEditor::Save() {
 }
 
 void ReceiveEditor::Enqueue() {
-  if (!machines_.HasCurrentMachine()) {
+  if (!HasMachine()) {
     dialogs_.ShowMessage(QStringLiteral("No Current MC"),
                          QStringLiteral("The data can not be shifted to the transmit buffer "
                                         "because no machine was previously selected"),
@@ -234,13 +234,13 @@ void ReceiveEditor::Enqueue() {
     return;
   }
   view_.TextArea().SetText(QString());
-  const int machine = machines_.CurrentMachine();
-  transmit_.Buffer(machine).SetText(QString::fromLatin1(*loaded));
+  MachineProgram& program = programs_.Program(machine_);
+  program.SetText(QString::fromLatin1(*loaded));
   // The queue keeps its files, but none of them is in the buffer any more: no entry stays
   // highlighted as if it were, and a click on any of them loads it again.
-  transmit_.Queue(machine).SetCurrentIndex(-1);
+  program.SetQueueIndex(-1);
   const QString name = view_.FileNameBox().Text();
-  transmit_.FileNameBox(machine).SetText(
+  program.SetFilePath(
       TrimSpaces(name).isEmpty() ? QStringLiteral("Unknown File/Data") : name);
   // The text now lies in the buffer (and in savefile.tmp): closing drops nothing, so, unlike
   // Exit, Enqueue asks nothing whether or not the archive took the program.

@@ -8,12 +8,12 @@
 #include "config/MachineTable.h"
 #include "receive/ReceiveEditorView.h"
 #include "serial/PortControl.h"
-#include "transmit/TransmitView.h"
+#include "transmit/MachineProgram.h"
 
 namespace quorva {
 
 // The commands of the receive editor: it shows received programs, opens and saves program files
-// of its own, and moves its text into the current machine's transmit buffer.
+// of its own, and moves its text into the transmit buffer of the machine it works for.
 class ReceiveEditor {
  public:
   static constexpr const char* kTransferFileName = "savefile.tmp";
@@ -34,7 +34,14 @@ class ReceiveEditor {
   };
 
   ReceiveEditor(ReceiveEditorView& view, MachineTable& machines, PortControl& control,
-                TransmitView& transmit, Dialogs& dialogs, QString programFolder, Services services);
+                MachinePrograms& programs, Dialogs& dialogs, QString programFolder,
+                Services services);
+
+  // The machine the window works for while it is shown (0 for none): whoever shows it says so
+  // first. Its name is shown, its folder is where the file dialogs start, Enqueue fills its buffer.
+  void SetMachine(int machine) { machine_ = machine; }
+  // Whether the window takes the port scan's form when it shows.
+  void SetScanMode(std::function<bool()> scanMode) { services_.scanMode = std::move(scanMode); }
 
   // The folder last chosen in the editor's file dialogs; the program's folder to begin with.
   const QString& EditorFolder() const { return editorFolder_; }
@@ -65,11 +72,13 @@ class ReceiveEditor {
   // A received program that is neither saved nor kept in the archive does not go with the window
   // unasked: true when the operator wants the window kept open to save it elsewhere.
   bool KeepOpenForUnsavedProgram();
+  bool HasMachine() const { return machine_ > 0 && machine_ <= machines_.MachineCount(); }
 
   ReceiveEditorView& view_;
   MachineTable& machines_;
   PortControl& control_;
-  TransmitView& transmit_;
+  MachinePrograms& programs_;
+  int machine_ = 0;
   Dialogs& dialogs_;
   QString programFolder_;
   Services services_;

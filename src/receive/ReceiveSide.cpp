@@ -3,13 +3,15 @@
 namespace quorva {
 
 ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port, MachineTable& machines,
-                         PortControl& control, TransmitSide& transmit, Services services)
+                         PortControl& control, MachinePrograms& programs, TransmitSide& transmit,
+                         Services services)
     : window_(new ReceiveEditorWindow(window)) {
-  receiver_ = std::make_unique<Receiver>(port, machines, control, *window_, transmit);
+  receiver_ = std::make_unique<Receiver>(port, machines, control, *window_);
   receiver_->SetDialogs(&services.dialogs);
+  receiver_->SetProgressReset([&transmit] { transmit.ResetTransferProgress(); });
   editor_ = std::make_unique<ReceiveEditor>(
-      *window_, machines, control, transmit, services.dialogs, services.programFolder,
-      ReceiveEditor::Services{[this] { return receiver_->ScanMode(); }, services.saveSettings,
+      *window_, machines, control, programs, services.dialogs, services.programFolder,
+      ReceiveEditor::Services{[] { return false; }, services.saveSettings,
                               [this] { receiver_->ReceiveTimer().SetEnabled(false); },
                               [this] { return receiver_->DataDiscarded(); },
                               [this] { receiver_->ForgetDiscardedData(); },
@@ -23,11 +25,18 @@ ReceiveSide::ReceiveSide(QWidget* window, SerialComponent& port, MachineTable& m
 
 ReceiveSide::~ReceiveSide() = default;
 
-void ReceiveSide::ShowEditor() {
+void ReceiveSide::StartReceive(int machine) {
+  editor_->SetMachine(machine);
+  receiver_->StartReceive(machine);
+}
+
+void ReceiveSide::ShowEditor(int machine) {
+  editor_->SetMachine(machine);
   window_->ShowModal();
 }
 
-void ReceiveSide::ShowEditorWith(const QString& programPath) {
+void ReceiveSide::ShowEditorWith(int machine, const QString& programPath) {
+  editor_->SetMachine(machine);
   editor_->OpenOnShowing(programPath);
   window_->ShowModal();
 }

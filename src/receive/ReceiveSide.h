@@ -11,6 +11,7 @@
 #include "receive/ReceiveEditorWindow.h"
 #include "receive/Receiver.h"
 #include "serial/PortControl.h"
+#include "transmit/MachineProgram.h"
 #include "transmit/TransmitSide.h"
 
 namespace quorva {
@@ -27,17 +28,19 @@ class ReceiveSide {
   };
 
   ReceiveSide(QWidget* window, SerialComponent& port, MachineTable& machines, PortControl& control,
-              TransmitSide& transmit, Services services);
+              MachinePrograms& programs, TransmitSide& transmit, Services services);
   ~ReceiveSide();
 
   Receiver& Receive() { return *receiver_; }
   ReceiveEditorWindow& Window() { return *window_; }
   ReceiveEditor& Editor() { return *editor_; }
 
-  // The toolbar's Editor: the window on its own, with no receive running.
-  void ShowEditor();
+  // A receive from machine into the editor.
+  void StartReceive(int machine);
+  // The toolbar's Editor: the window on its own, for machine (0: none), with no receive running.
+  void ShowEditor(int machine);
   // The same, opening with an archived program in it.
-  void ShowEditorWith(const QString& programPath);
+  void ShowEditorWith(int machine, const QString& programPath);
 
  private:
   ReceiveEditorWindow* window_;

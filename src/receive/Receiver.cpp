@@ -30,69 +30,58 @@ qint64 CountLines(const QByteArray& text) {
 }  // namespace
 
 Receiver::Receiver(SerialComponent& port, const MachineTable& machines, PortControl& control,
-                   ReceiveEditorView& editor, TransmitView& transmit)
+                   ReceiveEditorView& editor)
     : port_(port),
       machines_(machines),
       control_(control),
       editor_(editor),
-      transmit_(transmit),
       timer_(TheClock().CreateTicker(kTickMs, [this] { Tick(); })) {}
 
-void Receiver::StartReceive() {
-  scanMode_ = false;
+void Receiver::StartReceive(int machine) {
+  if (endScanMode_) endScanMode_();
+  machine_ = machine;
   RunReceive();
 }
 
 void Receiver::RunReceive() {
   // Whatever a receive before left unprocessed (its port went away mid-chunk) belongs to it.
   DropChunk();
-  transmit_.ProgressBar().SetValue(0);
-  transmit_.ProgressBar().Hide();
-  transmit_.Percent().SetText(QStringLiteral("0%"));
-  transmit_.Percent().Hide();
+  if (resetProgress_) resetProgress_();
   editor_.SetBandVisible(true);
-  lineEnds_.Restart(machines_.HasCurrentMachine() && machines_.Current()[Field::MCCRLF] == u"ON");
+  lineEnds_.Restart(HasMachine() && machines_.Machine(machine_)[Field::MCCRLF] == u"ON");
 
-  if (scanMode_) {
-    BeginRecord(TransferDirection::kPortScan);
-    if (scanDriver_ != nullptr) scanDriver_->RunScan();
-    EndRecord();
-  } else {
-    // The program paces the CNC itself for the whole receive.
-    try {
-      port_.SetFlowMode(serial_code::kFlowNone);
-      port_.SetDtrLine(true);
-      port_.SetRtsLine(true);
-    } catch (const SerialError& error) {
-      // A port that refuses is reconfigured when the editor closes.
-      qCInfo(lcTransfer) << "receive: the port refused its receive settings:" << error.what();
-    }
-    qCInfo(lcTransfer) << "receive: started";
-    control_.Pacer().Restart();
-    dataDiscarded_ = false;
-    BeginRecord(TransferDirection::kReceive);
-    receiving_ = true;
-    timer_->SetEnabled(true);
-    editor_.ShowModal();
-    receiving_ = false;
-    qCInfo(lcTransfer) << "receive: the editor was closed"
-                       << (dataDiscarded_ ? "(input was discarded)" : "");
-    // A port that went as the editor closed is recorded as lost all the same.
-    if (!portLost_ && !port_.IsOpen()) MarkPortLost();
-    TakeRest();
-    KeepReceived();
-    EndRecord(ControlStillSending() ? kStillSendingReason : QString());
-    control_.ConfigurePort();
+  // The program paces the CNC itself for the whole receive.
+  try {
+    port_.SetFlowMode(serial_code::kFlowNone);
+    port_.SetDtrLine(true);
+    port_.SetRtsLine(true);
+  } catch (const SerialError& error) {
+    // A port that refuses is reconfigured when the editor closes.
+    qCInfo(lcTransfer) << "receive: the port refused its receive settings:" << error.what();
   }
+  qCInfo(lcTransfer) << "receive: started";
+  control_.Pacer().Restart();
+  dataDiscarded_ = false;
+  BeginRecord();
+  receiving_ = true;
+  timer_->SetEnabled(true);
+  editor_.ShowModal();
+  receiving_ = false;
+  qCInfo(lcTransfer) << "receive: the editor was closed"
+                     << (dataDiscarded_ ? "(input was discarded)" : "");
+  // A port that went as the editor closed is recorded as lost all the same.
+  if (!portLost_ && !port_.IsOpen()) MarkPortLost();
+  TakeRest();
+  KeepReceived();
+  EndRecord(ControlStillSending() ? kStillSendingReason : QString());
+  control_.ConfigurePort(machine_);
   timer_->SetEnabled(false);
   DropChunk();
 }
 
 void Receiver::Tick() {
   timer_->SetEnabled(false);
-  if (scanMode_) {
-    if (scanDriver_ != nullptr) scanDriver_->ScanStep();
-  } else if (!portLost_) {
+  if (!portLost_) {
     if (port_.IsOpen()) {
       // Each step on its own: a port error in one is handled, and the tick goes on with the next.
       Guarded("reading", [this] {
@@ -181,7 +170,7 @@ void Receiver::Guarded(const char* what, Step step) {
 }
 
 void Receiver::ProcessReceived() {
-  if (!machines_.HasCurrentMachine()) return;
+  if (!HasMachine()) return;
   // A chunk whose port has gone away is given up, as when the editor closes under it.
   if (!port_.IsOpen()) return DropChunk();
   MoveBand();
@@ -270,7 +259,7 @@ bool Receiver::ControlStillSending() {
 std::optional<QString> Receiver::KeepReceived() {
   // Without a record nothing was promised: the editor's text goes as it always has.
   if (recorder_ == nullptr || !recorder_->IsKept()) return std::nullopt;
-  if (!record_ || record_->direction != TransferDirection::kReceive) return std::nullopt;
+  if (!record_) return std::nullopt;
   if (receivedText_.isEmpty() || receivedText_.size() == keptSize_) return std::nullopt;
   const ReceiveArchive::Written written =
       recorder_->KeepReceived(record_->machineName, record_->start, receivedText_, keptAt_);
@@ -284,7 +273,7 @@ std::optional<QString> Receiver::KeepReceived() {
   return std::nullopt;
 }
 
-void Receiver::BeginRecord(TransferDirection direction) {
+void Receiver::BeginRecord() {
   receivedText_.clear();
   bytesRead_ = 0;
   discardedThisReceive_ = false;
@@ -296,13 +285,14 @@ void Receiver::BeginRecord(TransferDirection direction) {
   steady_ = SteadySeconds(TheClock().Now());
   lastDataAt_.reset();
   record_.reset();
-  if (!machines_.HasCurrentMachine()) return;
+  if (!HasMachine()) return;
+  const MachineRecord& machine = machines_.Machine(machine_);
   TransferEntry entry;
   entry.start = TheClock().CurrentDateTime();
-  entry.machineNumber = machines_.CurrentMachine();
-  entry.machineName = machines_.Current()[Field::MCNAME];
-  entry.direction = direction;
-  entry.port = PortSettingsText(port_, machines_.Current()[Field::MCFLOW]);
+  entry.machineNumber = machine_;
+  entry.machineName = machine[Field::MCNAME];
+  entry.direction = TransferDirection::kReceive;
+  entry.port = PortSettingsText(port_, machine[Field::MCFLOW]);
   record_ = std::move(entry);
 }
 
@@ -312,13 +302,9 @@ void Receiver::EndRecord(const QString& interruption) {
   record_.reset();
   if (recorder_ == nullptr) return;
   entry.end = TheClock().CurrentDateTime();
-  if (entry.direction == TransferDirection::kPortScan) {
-    if (scanDriver_ != nullptr) entry.port = scanDriver_->ScanResultText();
-  } else {
-    entry.file = keptAt_;
-    entry.bytes = bytesRead_;
-    entry.lines = CountLines(receivedText_);
-  }
+  entry.file = keptAt_;
+  entry.bytes = bytesRead_;
+  entry.lines = CountLines(receivedText_);
   if (keepFailure_) {
     entry.result = TransferResult::kFailedToSave;
     entry.reason = *keepFailure_;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "common/Clock.h"
@@ -10,17 +11,15 @@
 #include "config/MachineTable.h"
 #include "receive/LineEndRule.h"
 #include "receive/ReceiveEditorView.h"
-#include "receive/ScanDriver.h"
 #include "record/TransferRecorder.h"
 #include "serial/PortControl.h"
 #include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
-#include "transmit/TransmitView.h"
 
 namespace quorva {
 
 // Takes a program that the operator punches out at a CNC into the receive editor, as it arrives,
-// pacing the CNC by RTS and Xon/Xoff. The same machinery, in scan mode, runs the port scan.
+// pacing the CNC by RTS and Xon/Xoff.
 class Receiver {
  public:
   static constexpr int kTickMs = 50;
@@ -29,22 +28,21 @@ class Receiver {
   static constexpr double kStillSendingSeconds = 1.0;
 
   Receiver(SerialComponent& port, const MachineTable& machines, PortControl& control,
-           ReceiveEditorView& editor, TransmitView& transmit);
+           ReceiveEditorView& editor);
+  // What a receive asks of the rest of the window as it begins: the port scan's mode ends, and
+  // the transmit pane's progress bar and percentage go back to nothing, out of sight.
+  void SetScanModeEnder(std::function<void()> endScanMode) { endScanMode_ = std::move(endScanMode); }
+  void SetProgressReset(std::function<void()> reset) { resetProgress_ = std::move(reset); }
 
-  bool ScanMode() const { return scanMode_; }
-  void SetScanMode(bool scanMode) { scanMode_ = scanMode; }
-  void SetScanDriver(ScanDriver* driver) { scanDriver_ = driver; }
+  // A receive from machine: the editor shows what arrives until the operator closes it; the
+  // port is then configured for the machine again.
+  void StartReceive(int machine);
 
-  // A receive: the editor shows what arrives until the operator closes it.
-  void StartReceive();
-  // The whole receive or scan; returns when the editor has been closed.
-  void RunReceive();
-
-  // tmrRX: polls the port every 50 ms while the editor is open for a receive or a scan.
+  // tmrRX: polls the port every 50 ms while the editor is open for a receive.
   Ticker& ReceiveTimer() { return *timer_; }
   void Tick();
 
-  // A stop of a transfer also ends a receive or scan in progress: the timer and the band stop.
+  // A stop of a transfer also ends a receive in progress: the timer and the band stop.
   void StopTimerAndBand();
 
   // True while a receive (not a scan) runs: the port's input is then the receive's to pace.
@@ -88,7 +86,9 @@ class Receiver {
   QString RestText();
   // The rest, which the editor will not see, goes into what is kept of the receive.
   void TakeRest();
-  void BeginRecord(TransferDirection direction);
+  void RunReceive();
+  bool HasMachine() const { return machine_ > 0 && machine_ <= machines_.MachineCount(); }
+  void BeginRecord();
   void EndRecord(const QString& interruption = {});
   // The port went away during the receive: for the record...
   void MarkPortLost();
@@ -102,11 +102,11 @@ class Receiver {
   const MachineTable& machines_;
   PortControl& control_;
   ReceiveEditorView& editor_;
-  TransmitView& transmit_;
-  ScanDriver* scanDriver_ = nullptr;
+  std::function<void()> endScanMode_;
+  std::function<void()> resetProgress_;
   std::unique_ptr<Ticker> timer_;
 
-  bool scanMode_ = false;
+  int machine_ = 0;  // the machine of the receive running, or of the last one
   QByteArray rxChunk_;
   int rxPos_ = 0;  // 1-based position of the next character; 0 when the chunk is used up
   QString pendingText_;

@@ -45,19 +45,20 @@ std::optional<QByteArray> BlockEndOf(const QString& blockEnd) {
 PortControl::PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view)
     : port_(port), machines_(machines), view_(view) {}
 
-void PortControl::ConfigurePort() {
-  if (!machines_.HasCurrentMachine()) return;
-  const MachineRecord& machine = machines_.Current();
+void PortControl::ConfigurePort(int machine) {
+  if (!HasMachine(machine)) return;
+  machine_ = machine;
+  const MachineRecord& record = machines_.Machine(machine);
   try {
     if (port_.IsOpen()) port_.SetOpen(false);
-    if (!LoadSettings(machine)) return;
+    if (!LoadSettings(record)) return;
     port_.SetOpen(true);
     port_.SetOpen(false);
     port_.SetOpen(true);
     if (port_.IsOpen()) {
       port_.SetRtsLine(true);
       port_.SetDtrLine(true);
-      qCInfo(lcSerial).noquote() << "configured machine" << machines_.CurrentMachine() << "on COM"
+      qCInfo(lcSerial).noquote() << "configured machine" << machine << "on COM"
                                  << port_.PortIndex() + 1 << BitsPerSecond(port_.RateCode())
                                  << "bit/s, data bits code" << port_.DataBitsCode() << "parity code"
                                  << port_.ParityCode() << "stop bits code" << port_.StopBitsCode()
@@ -141,9 +142,8 @@ void PortControl::ShowFailure(const QString& reason) {
 }
 
 void PortControl::ShowFailure(const QString& reason, const QString& details) {
-  qCInfo(lcSerial).noquote() << "machine" << machines_.CurrentMachine()
-                             << "cannot use its port:" << reason;
-  const int machine = machines_.CurrentMachine();
+  qCInfo(lcSerial).noquote() << "machine" << machine_ << "cannot use its port:" << reason;
+  const int machine = machine_;
   view_.SetBadPortMarker(machine, true);
   view_.ShowPortAttention(kAttentionText, details);
   // The marker blinks once and stays.

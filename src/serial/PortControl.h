@@ -15,7 +15,7 @@ namespace quorva {
 // nothing for a text that names none.
 std::optional<QByteArray> BlockEndOf(const QString& blockEnd);
 
-// Turns the selected machine's settings into port settings, and paces a CNC that is sending to us.
+// Turns a machine's settings into port settings, and paces a CNC that is sending to us.
 class PortControl {
  public:
   // The description shown in place of a machine's details when its port cannot be opened.
@@ -23,10 +23,10 @@ class PortControl {
 
   PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view);
 
-  // Closes the port, loads the current machine's settings into it, works out its block end and
-  // opens it again with DTR and RTS raised; marks the machine when that fails. Does nothing
-  // while no machine is selected.
-  void ConfigurePort();
+  // Closes the port, loads machine's settings into it, works out its block end and opens it again
+  // with DTR and RTS raised; marks the machine when that fails. Does nothing for machine 0 (none
+  // selected).
+  void ConfigurePort(int machine);
 
   // Holds and releases a CNC that is sending to the port.
   ReceivePacer& Pacer() { return pacer_; }
@@ -37,11 +37,15 @@ class PortControl {
  private:
   // Loads the settings into the closed port; false when a setting cannot be used.
   bool LoadSettings(const MachineRecord& machine);
+  bool HasMachine(int machine) const { return machine > 0 && machine <= machines_.MachineCount(); }
   // Shows the port failure display; details, for the operator who asks why, tell what was tried
   // and what to do. A port that did not open is looked at as the system sees it.
   void ShowPortFailure(const QString& reason);
   void ShowFailure(const QString& reason);
   void ShowFailure(const QString& reason, const QString& details);
+
+  // The machine being configured.
+  int machine_ = 0;
 
   SerialComponent& port_;
   const MachineTable& machines_;

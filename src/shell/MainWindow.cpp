@@ -54,24 +54,25 @@ MainWindow::MainWindow(Services services)
   store_ = std::make_unique<SettingsStore>(settingsFile_, machines_, *this, s_.dialogs);
   display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_, machines_);
   port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
-  transmitSide_ =
-      std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, *port_, s_.dialogs);
+  transmitSide_ = std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, programs_,
+                                                 s_.dialogs,
+                                                 [this] { return machines_.CurrentMachine(); });
   panel_ = std::make_unique<MachinePanel>(
       *display_,
-      MachinePanel::Services{machines_, *store_, *port_, *transmitSide_, *this, s_.dialogs});
-  display_->SetTransmitControlsMover(
-      [this](int deleted) { transmitSide_->MoveMachineControlsDown(deleted); });
+      MachinePanel::Services{machines_, programs_, *store_, *port_, *transmitSide_, *this,
+                             s_.dialogs});
   receiveSide_ = std::make_unique<ReceiveSide>(
-      this, s_.serialPort, machines_, *port_, *transmitSide_,
+      this, s_.serialPort, machines_, *port_, programs_, *transmitSide_,
       ReceiveSide::Services{s_.programFolder, s_.dialogs, [this] { store_->SaveMachines(0); }});
   scanSide_ = std::make_unique<ScanSide>(
       this, s_.serialPort, s_.scanPorts, machines_, *port_, *receiveSide_, *transmitSide_,
       ScanSide::Services{s_.dialogs, [this] { store_->SaveMachines(0); },
                          [this] { panel_->ShowSelectedMachine(); }});
-  recordSide_ = std::make_unique<RecordSide>(this, transmit_->StopButton(), *transmitSide_,
-                                             *receiveSide_, s_.dialogs, s_.dataFolder);
+  recordSide_ =
+      std::make_unique<RecordSide>(this, transmit_->StopButton(), machines_, *transmitSide_,
+                                   *receiveSide_, *scanSide_, s_.dialogs, s_.dataFolder);
   opener_ = std::make_unique<ProgramOpener>(
-      ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), *transmitSide_,
+      ProgramOpener::Services{machines_, s_.dialogs, transmitSide_->Loader(), programs_,
                               [this] { return store_->SaveMachines(0); }});
   ConnectRegions();
   ConnectCommands();
@@ -79,6 +80,12 @@ MainWindow::MainWindow(Services services)
 }
 
 MainWindow::~MainWindow() = default;
+
+MainWindow::Parts MainWindow::Harness() {
+  return {machines_,     programs_,       *panel_,       *port_,     *store_,
+          layout_,       upper_,          transmit_,     toolbar_,   menu_,
+          *transmitSide_, *receiveSide_,  *scanSide_,    *recordSide_};
+}
 
 void MainWindow::CreateRegions() {
   // Back to front; StackRegions settles the order.
@@ -125,10 +132,12 @@ void MainWindow::ConnectCommands() {
   menuCommands_ = std::make_unique<MachineMenuCommands>(
       [this] { return s_.serialPort.IsOpen(); },
       MachineMenuCommands::Commands{
-          [this] { opener_->OpenProgram(); }, [this] { receiveSide_->Receive().StartReceive(); },
-          [this] { transmitSide_->Loader().ClearTransmit(); }, [this] { panel_->StartRename(); },
-          [this] { panel_->DeleteMachine(); }, [this] { panel_->EditMachine(); },
-          [this] { scanSide_->Scanner().StartPortScan(); }});
+          [this] { opener_->OpenProgram(); },
+          [this] { receiveSide_->StartReceive(machines_.CurrentMachine()); },
+          [this] { transmitSide_->Loader().ClearTransmit(machines_.CurrentMachine()); },
+          [this] { panel_->StartRename(); }, [this] { panel_->DeleteMachine(); },
+          [this] { panel_->EditMachine(); },
+          [this] { scanSide_->StartPortScan(machines_.CurrentMachine()); }});
   MachineIconArea* icons = upper_->IconArea();
   connect(icons, &MachineIconArea::iconReleased, this,
           [this](int machine, Qt::MouseButton button, int x) {
@@ -146,10 +155,13 @@ void MainWindow::ConnectCommands() {
   connect(toolbar_, &Toolbar::exitRequested, this,
           [this] { RunToolbarCommand(ToolbarCommand::Exit, [this] { close(); }); });
   connect(toolbar_, &Toolbar::editorRequested, this, [this] {
-    RunToolbarCommand(ToolbarCommand::Editor, [this] { receiveSide_->ShowEditor(); });
+    RunToolbarCommand(ToolbarCommand::Editor,
+                      [this] { receiveSide_->ShowEditor(machines_.CurrentMachine()); });
   });
   connect(toolbar_, &Toolbar::clearRequested, this, [this] {
-    RunToolbarCommand(ToolbarCommand::Clear, [this] { transmitSide_->Loader().ClearTransmit(); });
+    RunToolbarCommand(ToolbarCommand::Clear, [this] {
+      transmitSide_->Loader().ClearTransmit(machines_.CurrentMachine());
+    });
   });
   connect(toolbar_, &Toolbar::setupRequested, this,
           [this] { RunToolbarCommand(ToolbarCommand::Setup, [this] { panel_->EditMachine(); }); });
@@ -163,7 +175,8 @@ void MainWindow::ConnectCommands() {
     });
   });
   connect(toolbar_, &Toolbar::receiveRequested, this, [this] {
-    RunToolbarCommand(ToolbarCommand::Receive, [this] { receiveSide_->Receive().StartReceive(); });
+    RunToolbarCommand(ToolbarCommand::Receive,
+                      [this] { receiveSide_->StartReceive(machines_.CurrentMachine()); });
   });
 }
 

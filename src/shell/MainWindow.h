@@ -22,12 +22,13 @@
 #include "panel/UpperPanel.h"
 #include "portscan/ScanSide.h"
 #include "receive/ReceiveSide.h"
-#include "record/RecordSide.h"
+#include "shell/RecordSide.h"
 #include "serial/PortControl.h"
 #include "shell/CloseRequestFilter.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarRules.h"
 #include "transmit/TransmitPane.h"
+#include "transmit/MachineProgram.h"
 #include "transmit/TransmitSide.h"
 
 namespace quorva {
@@ -66,21 +67,28 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
 
   void RunSetup(bool adding) override;
 
-  MachineTable& Machines() { return machines_; }
-  const MachineTable& Machines() const { return machines_; }
-  MachinePanel& Panel() { return *panel_; }
-  PortControl& Port() { return *port_; }
-  SettingsStore& Store() { return *store_; }
-  const PaneLayout& Layout() const { return layout_; }
-  UpperPanel* Upper() const { return upper_; }
-  TransmitPane* Transmit() const { return transmit_; }
-  Toolbar* Tools() const { return toolbar_; }
-  Ticker& Timer2() { return transmitSide_->InputGuard(); }
-  Ticker& ReceiveTimer() { return receiveSide_->Receive().ReceiveTimer(); }
-  TransmitSide& Transmitting() { return *transmitSide_; }
-  ReceiveSide& Receiving() { return *receiveSide_; }
-  MachineMenu* Menu() const { return menu_; }
-  RecordSide& Record() { return *recordSide_; }
+  // The window's parts, for tests that drive it as the operator does and look at what it shows:
+  // the one way in from outside.
+  struct Parts {
+    MachineTable& machines;
+    MachinePrograms& programs;
+    MachinePanel& panel;
+    PortControl& port;
+    SettingsStore& store;
+    const PaneLayout& layout;
+    UpperPanel* upper;
+    TransmitPane* transmit;
+    Toolbar* tools;
+    MachineMenu* menu;
+    TransmitSide& transmitting;
+    ReceiveSide& receiving;
+    ScanSide& scanning;
+    RecordSide& record;
+  };
+  Parts Harness();
+
+  // Removes archived programs older than the record keeps them.
+  void SweepRecordArchive() { recordSide_->Recorder().SweepArchive(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +116,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   Services s_;
   SettingsFile settingsFile_;
   MachineTable machines_;
+  MachinePrograms programs_;
   PaneLayout layout_;
   // The window's outer height in layout units, as set or as the operator left it: held in units
   // so that a height given in units survives its rounding to whole pixels.

@@ -85,6 +85,6 @@ int main(int argc, char* argv[]) {
   quorva::MainWindow window(quorva::MainWindow::Services{programFolder, dialogs, *serialPort,
                                                          scanPortList, endProgram, DataFolder()});
   window.ShowCentred();
-  window.Record().Recorder().SweepArchive();
+  window.SweepRecordArchive();
   return QApplication::exec();
 }

@@ -12,11 +12,11 @@
 namespace quorva {
 
 BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& machines,
-                                   const PortControl& control, TransmitView& view,
+                                   MachinePrograms& programs, TransmitView& view,
                                    TransferControl& transfer, DiskSender& disk)
     : port_(port),
       machines_(machines),
-      control_(control),
+      programs_(programs),
       view_(view),
       transfer_(transfer),
       disk_(disk) {}
@@ -32,16 +32,15 @@ void BlockTransmitter::Drain() const {
   }
 }
 
-void BlockTransmitter::SendBuffer() {
-  const int machine = machines_.CurrentMachine();
+void BlockTransmitter::SendBuffer(int machine) {
   const MachineRecord& record = machines_.Machine(machine);
   view_.WaitingPanel().Hide();
   view_.PreparingCaption().SetText(QStringLiteral("Buffering data"));
   view_.SetPreparingBar(1, 200);
   view_.PreparingPanel().Show();
   Yield();
-  TextControl& buffer = view_.Buffer(machine);
-  ProgramStream stream(buffer.Text(), record);
+  MachineProgram& program = programs_.Program(machine);
+  ProgramStream stream(program.Text(), record);
   view_.SetPreparingBar(500, 700);
   Yield();
   view_.PreparingPanel().Hide();
@@ -58,7 +57,7 @@ void BlockTransmitter::SendBuffer() {
         bodyStarted = true;
         SetProgressLength(stream.TextLength());
       }
-      Take(*step, stream, buffer);
+      Take(*step, stream, program, machine);
     }
   } catch (const TransferStopped&) {
     // No trailer after a stop.
@@ -71,25 +70,26 @@ void BlockTransmitter::SetProgressLength(qsizetype length) {
   percentBase_ = view_.ProgressBar().Maximum() / 100.0;
 }
 
-void BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, TextControl& buffer) {
+void BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, MachineProgram& program,
+                            int machine) {
   switch (step.kind) {
     case SendStep::Kind::kBlockDue: {
       bool paused = false;
-      while (view_.Pause().IsDown()) {
+      while (transfer_.Paused()) {
         TheClock().Idle();
         StopCheck();
         paused = true;
       }
       if (paused) {
         // The operator may have edited the program meanwhile; the send still ends where it would.
-        stream.ReplaceText(buffer.Text());
+        stream.ReplaceText(program.Text());
         SetProgressLength(stream.TextLength());
       }
       StopCheck();
       break;
     }
     case SendStep::Kind::kDrainBlock:
-      buffer.Select(step.blockStart, step.blockLength);
+      program.Select(step.blockStart, step.blockLength);
       if (transfer_.DrainOutput(0, Now())) throw TransferStopped{};
       view_.WaitingPanel().Hide();
       break;
@@ -103,7 +103,7 @@ void BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, TextCon
       Write(step);
       break;
     case SendStep::Kind::kSpooledBody:
-      disk_.SpoolFile();
+      disk_.SpoolFile(machine);
       break;
   }
 }

@@ -4,25 +4,25 @@
 #include <QString>
 
 #include "config/MachineTable.h"
-#include "serial/PortControl.h"
 #include "serial/SerialComponent.h"
 #include "transmit/DiskSender.h"
+#include "transmit/MachineProgram.h"
 #include "transmit/ProgramStream.h"
 #include "transmit/TransferControl.h"
 #include "transmit/TransmitView.h"
 
 namespace quorva {
 
-// Puts the program in the current machine's transmit buffer onto the line: the NC mode's leader,
+// Puts the program in a machine's transmit buffer onto the line: the NC mode's leader,
 // every block with the machine's block end, block space and block delay, then the trailer, each
 // step as the program's send stream gives it, yielding to the window between them.
 class BlockTransmitter {
  public:
-  BlockTransmitter(SerialComponent& port, const MachineTable& machines, const PortControl& control,
+  BlockTransmitter(SerialComponent& port, const MachineTable& machines, MachinePrograms& programs,
                    TransmitView& view, TransferControl& transfer, DiskSender& disk);
 
-  // Runs until the transfer has ended (FinishTransfer included).
-  void SendBuffer();
+  // Sends machine's program; runs until the transfer has ended (FinishTransfer included).
+  void SendBuffer(int machine);
 
  private:
   // Raises TransferStopped when the operator has pressed Stop.
@@ -30,13 +30,13 @@ class BlockTransmitter {
   // Waits, yielding, until everything queued is on the wire; no waiting indicator.
   void Drain() const;
   // Carries out one step of the send.
-  void Take(const SendStep& step, ProgramStream& stream, TextControl& buffer);
+  void Take(const SendStep& step, ProgramStream& stream, MachineProgram& program, int machine);
   void Write(const SendStep& step);
   void SetProgressLength(qsizetype length);
 
   SerialComponent& port_;
   const MachineTable& machines_;
-  const PortControl& control_;
+  MachinePrograms& programs_;
   TransmitView& view_;
   TransferControl& transfer_;
   DiskSender& disk_;

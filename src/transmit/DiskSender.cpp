@@ -7,6 +7,7 @@
 
 #include "common/Clock.h"
 #include "common/TextNumbers.h"
+#include "serial/PortControl.h"
 #include "transmit/ProgramText.h"
 
 namespace quorva {
@@ -50,23 +51,21 @@ QString LineForDisplay(const QByteArray& line) {
 }  // namespace
 
 DiskSender::DiskSender(SerialComponent& port, const MachineTable& machines,
-                       const PortControl& control, TransmitView& view, TransferControl& transfer)
-    : port_(port), machines_(machines), control_(control), view_(view), transfer_(transfer) {}
-
-QString DiskSender::FilePath() const {
-  return view_.FileNameBox(machines_.CurrentMachine()).Text();
-}
+                       MachinePrograms& programs, TransmitView& view, TransferControl& transfer)
+    : port_(port), machines_(machines), programs_(programs), view_(view), transfer_(transfer) {}
 
 bool DiskSender::WaitWhilePaused() const {
-  while (view_.Pause().IsDown()) {
+  while (transfer_.Paused()) {
     TheClock().Idle();
     if (transfer_.TxStopRequested()) return false;
   }
   return true;
 }
 
-void DiskSender::SpoolFile() {
-  QFile file(FilePath());
+void DiskSender::SpoolFile(int machine) {
+  MachineProgram& program = programs_.Program(machine);
+  blockEnd_ = BlockEndOf(machines_.Machine(machine)[Field::MCEOB]).value_or(QByteArray());
+  QFile file(program.FilePath());
   ProgressControl& bar = view_.ProgressBar();
   bar.SetMinimum(0);
   if (!file.open(QIODevice::ReadOnly)) throw Unreadable(file);
@@ -99,21 +98,22 @@ void DiskSender::SpoolFile() {
     } else if (line.isEmpty()) {
       return;
     }
-    if (!SendSpooledLine(line, sent, linesShown, maximum)) return;
+    if (!SendSpooledLine(program, line, sent, linesShown, maximum)) return;
     if (consumed > 0) {
       meter.SetTotal(frameBytes + sent + (maximum - consumed) * sent / consumed);
     }
   }
 }
 
-bool DiskSender::SendSpooledLine(QByteArray& line, qint64& sent, int& linesShown, qint64 maximum) {
-  line += control_.TxBlockEnd();
+bool DiskSender::SendSpooledLine(MachineProgram& program, QByteArray& line, qint64& sent,
+                                 int& linesShown, qint64 maximum) {
+  line += blockEnd_;
   sent += line.size();
   if (transfer_.DrainOutput(0, Now())) return false;
   if (!WaitWhilePaused()) return false;
   for (const char b : line) port_.SendByte(static_cast<unsigned char>(b));
   transfer_.Meter().Sent(line.size());
-  if (line.size() > control_.TxBlockEnd().size()) transfer_.Meter().LineSent();
+  if (line.size() > blockEnd_.size()) transfer_.Meter().LineSent();
 
   ProgressControl& bar = view_.ProgressBar();
   if (bar.Maximum() > sent) bar.SetValue(static_cast<int>(sent));
@@ -122,26 +122,24 @@ bool DiskSender::SendSpooledLine(QByteArray& line, qint64& sent, int& linesShown
   const long long percent = maximum > 0 ? RoundHalfEven(sent / (maximum / 100.0)) : 99;
   view_.Percent().SetText(QString::number(std::min<long long>(percent, 99)) + u'%');
 
-  TextControl& buffer = view_.Buffer(machines_.CurrentMachine());
   if (++linesShown == kLinesShown) {
-    buffer.SetText(kSpoolHeader);
+    program.SetText(kSpoolHeader);
     linesShown = 0;
   }
-  buffer.AppendText(LineForDisplay(line));
+  program.AppendText(LineForDisplay(line));
   line.clear();
   return true;
 }
 
-void DiskSender::SendBinaryFile() {
-  const int machine = machines_.CurrentMachine();
-  TextControl& buffer = view_.Buffer(machine);
+void DiskSender::SendBinaryFile(int machine) {
+  MachineProgram& buffer = programs_.Program(machine);
   const qsizetype listingLength = buffer.Text().size();
   ProgressControl& bar = view_.ProgressBar();
   bar.SetMaximum(static_cast<int>(std::min<qsizetype>(listingLength, INT_MAX)));
   bar.Show();
   view_.Percent().Show();
 
-  QFile file(FilePath());
+  QFile file(buffer.FilePath());
   if (!file.open(QIODevice::ReadOnly)) throw Unreadable(file);
   const qint64 fileSize = file.size();
   transfer_.Meter().SetTotal(fileSize);

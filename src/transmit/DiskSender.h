@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "config/MachineTable.h"
-#include "serial/PortControl.h"
+#include "transmit/MachineProgram.h"
 #include "serial/SerialComponent.h"
 #include "transmit/TransferControl.h"
 #include "transmit/TransmitView.h"
@@ -15,7 +15,7 @@ struct SendFileError {
   QString message;
 };
 
-// Sends straight from the file named in the current machine's path box: a program too large to
+// Sends straight from the file named in a machine's path box: a program too large to
 // hold, line by line, and binary data, byte for byte.
 class DiskSender {
  public:
@@ -24,25 +24,27 @@ class DiskSender {
   static constexpr int kBinaryQueueLow = 1000;
   static constexpr int kLinesShown = 1000;
 
-  DiskSender(SerialComponent& port, const MachineTable& machines, const PortControl& control,
+  DiskSender(SerialComponent& port, const MachineTable& machines, MachinePrograms& programs,
              TransmitView& view, TransferControl& transfer);
 
-  // Sends the program body of a spooled buffer; returns at the end of the file or on a stop.
-  // Raises SendFileError when the file cannot be read.
-  void SpoolFile();
+  // Sends the program body of machine's spooled buffer; returns at the end of the file or on a
+  // stop. Raises SendFileError when the file cannot be read.
+  void SpoolFile(int machine);
 
-  // Sends a binary file unchanged, in chunks, and ends the transfer.
-  void SendBinaryFile();
+  // Sends machine's binary file unchanged, in chunks, and ends the transfer.
+  void SendBinaryFile(int machine);
 
  private:
   // Sends one spooled line; false when the transfer was stopped.
-  bool SendSpooledLine(QByteArray& line, qint64& sent, int& linesShown, qint64 maximum);
+  bool SendSpooledLine(MachineProgram& program, QByteArray& line, qint64& sent, int& linesShown,
+                       qint64 maximum);
   bool WaitWhilePaused() const;
-  QString FilePath() const;
 
   SerialComponent& port_;
   const MachineTable& machines_;
-  const PortControl& control_;
+  MachinePrograms& programs_;
+  // For one transfer: the characters that end each line sent.
+  QByteArray blockEnd_;
   TransmitView& view_;
   TransferControl& transfer_;
 };

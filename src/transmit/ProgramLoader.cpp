@@ -64,18 +64,17 @@ class LineReader {
 
 }  // namespace
 
-ProgramLoader::ProgramLoader(const MachineTable& machines, TransmitView& view,
+ProgramLoader::ProgramLoader(MachinePrograms& programs, TransmitView& view,
                              TransferControl& transfer, Dialogs& dialogs)
-    : machines_(machines), view_(view), transfer_(transfer), dialogs_(dialogs) {}
+    : programs_(programs), view_(view), transfer_(transfer), dialogs_(dialogs) {}
 
 void ProgramLoader::AddToQueue(int machine, const QString& path) {
-  view_.Paths(machine).Add(path);
-  view_.Queue(machine).Add(FileNameOf(path));
+  programs_.Program(machine).AddToQueue(path, FileNameOf(path));
 }
 
 void ProgramLoader::LoadQueuedFile(int machine) {
   if (loadingFile_) return;
-  TextControl& buffer = view_.Buffer(machine);
+  MachineProgram& buffer = programs_.Program(machine);
   buffer.SetReadOnly(false);
   if (transfer_.IsTransferRunning()) return;
 
@@ -85,11 +84,9 @@ void ProgramLoader::LoadQueuedFile(int machine) {
   view_.PreparingPanel().Show();
 
   buffer.SetText(QString());
-  const int entry = view_.Queue(machine).CurrentIndex();
-  ListControl& paths = view_.Paths(machine);
-  paths.SetCurrentIndex(entry);
-  const QString path = entry >= 0 && entry < paths.Count() ? paths.Item(entry) : QString();
-  view_.FileNameBox(machine).SetText(path);
+  const int entry = buffer.QueueIndex();
+  const QString path = entry >= 0 && entry < buffer.QueueCount() ? buffer.QueuePath(entry) : QString();
+  buffer.SetFilePath(path);
 
   QFile probe(path);
   if (!probe.open(QIODevice::ReadOnly)) {
@@ -126,7 +123,7 @@ void ProgramLoader::LoadQueuedFile(int machine) {
 }
 
 qint64 ProgramLoader::LoadTextFile(int machine, const QString& path, bool large) {
-  TextControl& buffer = view_.Buffer(machine);
+  MachineProgram& buffer = programs_.Program(machine);
   if (large) {
     buffer.SetText(kSpoolHeader);
     buffer.SetReadOnly(true);
@@ -173,7 +170,7 @@ qint64 ProgramLoader::LoadTextFile(int machine, const QString& path, bool large)
 }
 
 qint64 ProgramLoader::LoadBinaryFile(int machine, const QString& path) {
-  TextControl& buffer = view_.Buffer(machine);
+  MachineProgram& buffer = programs_.Program(machine);
   buffer.SetReadOnly(true);
   buffer.SetText(QStringLiteral("\t"));
   QFile file(path);
@@ -226,7 +223,7 @@ void ProgramLoader::EndLoad() {
 
 void ProgramLoader::ReportUnreadable(int machine, const QString& path, const QString& reason) {
   // The buffer stays empty, and the path box names no file it does not hold.
-  view_.FileNameBox(machine).SetText(QString());
+  programs_.Program(machine).SetFilePath(QString());
   EndLoad();
   dialogs_.ShowMessage(kProgramTitle,
                        QStringLiteral("The file \"%1\" could not be loaded: %2")
@@ -234,22 +231,23 @@ void ProgramLoader::ReportUnreadable(int machine, const QString& path, const QSt
                        MessageIcon::Warning, MessageButtons::Ok);
 }
 
-void ProgramLoader::ClearTransmit() {
+void ProgramLoader::ClearTransmit(int machine) {
   if (transfer_.IsTransferRunning()) return;
   const Answer answer = dialogs_.ShowMessage(
       QStringLiteral("Clear Buffers/Queues?"),
       QStringLiteral("Delete/Clear TX Buffer and Queue for the selected machine?"),
       MessageIcon::Question, MessageButtons::YesNo);
   if (answer != Answer::Yes) return;
-  const int machine = machines_.CurrentMachine();
-  view_.Buffer(machine).SetText(QString());
-  view_.Queue(machine).Clear();
-  view_.Paths(machine).Clear();
-  view_.FileNameBox(machine).SetText(QString());
+  MachineProgram& program = programs_.Program(machine);
+  program.SetText(QString());
+  program.ClearQueue();
+  program.SetFilePath(QString());
 }
 
 void ProgramLoader::ShowLargeFileNote(int machine) {
-  if (machine == 0 || !view_.Buffer(machine).IsReadOnly() || transfer_.IsTransferRunning()) return;
+  if (machine == 0 || !programs_.Program(machine).IsReadOnly() || transfer_.IsTransferRunning()) {
+    return;
+  }
   dialogs_.ShowMessage(
       QStringLiteral("Large File"),
       QStringLiteral("To improve system performance Quorva has only loaded a few blocks of your "

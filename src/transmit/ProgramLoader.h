@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "common/Dialogs.h"
-#include "config/MachineTable.h"
+#include "transmit/MachineProgram.h"
 #include "transmit/TransferControl.h"
 #include "transmit/TransmitView.h"
 
@@ -19,19 +19,19 @@ class ProgramLoader {
   static constexpr int kLargeFileLines = 19;
   static constexpr qint64 kBinaryPieceBytes = 500000;
 
-  ProgramLoader(const MachineTable& machines, TransmitView& view, TransferControl& transfer,
+  ProgramLoader(MachinePrograms& programs, TransmitView& view, TransferControl& transfer,
                 Dialogs& dialogs);
 
   bool LoadingFile() const { return loadingFile_; }
 
-  // Appends a file to the queue of machine: its name to the queue, its path to the path list.
+  // Appends a file to the queue of machine.
   void AddToQueue(int machine, const QString& path);
 
-  // The selected entry of queue machine changed: loads that file into the machine's buffer.
+  // The chosen entry of machine's queue changed: loads that file into the machine's buffer.
   void LoadQueuedFile(int machine);
 
-  // Asks, then empties the current machine's buffer, queue and path box.
-  void ClearTransmit();
+  // Asks, then empties machine's buffer, queue and path box.
+  void ClearTransmit(int machine);
 
   // A click into a read-only buffer explains why it shows only the start of the program.
   void ShowLargeFileNote(int machine);
@@ -45,7 +45,7 @@ class ProgramLoader {
   void EndLoad();
   void ReportUnreadable(int machine, const QString& path, const QString& reason);
 
-  const MachineTable& machines_;
+  MachinePrograms& programs_;
   TransmitView& view_;
   TransferControl& transfer_;
   Dialogs& dialogs_;

@@ -29,11 +29,13 @@ bool WaitsForStartSignal(int flow) {
 
 }  // namespace
 
-SendCommand::SendCommand(SerialComponent& port, const MachineTable& machines, TransmitView& view,
-                         TransferControl& transfer, BlockTransmitter& blocks, DiskSender& disk,
-                         Dialogs& dialogs, Ticker& inputGuard)
+SendCommand::SendCommand(SerialComponent& port, const MachineTable& machines,
+                         MachinePrograms& programs, TransmitView& view, TransferControl& transfer,
+                         BlockTransmitter& blocks, DiskSender& disk, Dialogs& dialogs,
+                         Ticker& inputGuard)
     : port_(port),
       machines_(machines),
+      programs_(programs),
       view_(view),
       transfer_(transfer),
       blocks_(blocks),
@@ -47,13 +49,12 @@ bool SendCommand::TakesClicks() const {
          transfer_.SecondsSinceSendEnded() >= kLateClickSeconds;
 }
 
-void SendCommand::Send() {
+void SendCommand::Send(int machine) {
   if (!TakesClicks()) {
     qCDebug(lcTransfer) << "send: click ignored" << (sending_ ? "(a Send runs)" : "(late click)");
     return;
   }
-  const int machine = machines_.CurrentMachine();
-  const QString text = view_.Buffer(machine).Text();
+  const QString text = programs_.Program(machine).Text();
   if (TrimSpaces(text).isEmpty()) {
     dialogs_.ShowMessage(QString(), kNothingToSend, MessageIcon::Information, MessageButtons::Ok);
     return;
@@ -61,6 +62,7 @@ void SendCommand::Send() {
   if (machine == 0) return;
   const bool binary = IsHexListing(text);
   if (!binary && !EveryCharacterCanBeSent(text)) return;
+  machine_ = machine;
 
   qCInfo(lcTransfer) << "send: machine" << machine << (binary ? "binary data" : "program text")
                      << "flow setting" << FlowSetting();
@@ -154,23 +156,23 @@ void SendCommand::RunPasses(bool binary) {
 }
 
 int SendCommand::FlowSetting() const {
-  return TruncateToInt32(LeadingNumber(machines_.Current()[Field::MCFLOW]));
+  return TruncateToInt32(LeadingNumber(machines_.Machine(machine_)[Field::MCFLOW]));
 }
 
 TransferEntry SendCommand::PassEntry(bool binary) const {
-  const int machine = machines_.CurrentMachine();
+  const MachineProgram& program = programs_.Program(machine_);
   TransferEntry entry;
-  entry.machineNumber = machine;
-  entry.machineName = machines_.Current()[Field::MCNAME];
-  const QString text = view_.Buffer(machine).Text();
+  entry.machineNumber = machine_;
+  entry.machineName = machines_.Machine(machine_)[Field::MCNAME];
+  const QString text = program.Text();
   entry.direction = binary                ? TransferDirection::kSendBinary
                     : IsSpoolBuffer(text) ? TransferDirection::kSendFromDisk
                                           : TransferDirection::kSend;
   // Text typed, pasted or moved in from the receive editor has no file of its own.
-  const QString file = view_.FileNameBox(machine).Text();
+  const QString file = program.FilePath();
   const bool ownFile = !TrimSpaces(file).isEmpty() && file != u"Unknown File/Data";
   entry.file = ownFile ? file : QStringLiteral("buffer");
-  entry.port = PortSettingsText(port_, machines_.Current()[Field::MCFLOW]);
+  entry.port = PortSettingsText(port_, machines_.Machine(machine_)[Field::MCFLOW]);
   return entry;
 }
 
@@ -179,9 +181,9 @@ SendCommand::SenderOutcome SendCommand::RunSender(bool binary) {
   QString problem;
   try {
     if (binary) {
-      disk_.SendBinaryFile();
+      disk_.SendBinaryFile(machine_);
     } else {
-      blocks_.SendBuffer();
+      blocks_.SendBuffer(machine_);
     }
     if (transfer_.EndedByStop()) outcome.result = TransferResult::kStopped;
     transfer_.EndTransfer(outcome.result);

@@ -19,16 +19,17 @@ namespace quorva {
 // with a waiting flow setting sends the same program again on every new start signal.
 class SendCommand {
  public:
-  SendCommand(SerialComponent& port, const MachineTable& machines, TransmitView& view,
-              TransferControl& transfer, BlockTransmitter& blocks, DiskSender& disk,
-              Dialogs& dialogs, Ticker& inputGuard);
+  SendCommand(SerialComponent& port, const MachineTable& machines, MachinePrograms& programs,
+              TransmitView& view, TransferControl& transfer, BlockTransmitter& blocks,
+              DiskSender& disk, Dialogs& dialogs, Ticker& inputGuard);
 
   // A click that lands on Send within this long of the end of a transfer is a late click meant for
   // the Stop button, which stands in the same place.
   static constexpr double kLateClickSeconds = 1.0;
 
-  // The Send button. Returns when the transfer, or the repeating, has ended.
-  void Send();
+  // The Send button, for machine (0: none selected). Returns when the transfer, or the
+  // repeating, has ended.
+  void Send(int machine);
   bool IsSending() const { return sending_; }
   // Whether a click on Send now would start anything: not while a transfer runs, nor as a late
   // click just after one ended.
@@ -51,6 +52,7 @@ class SendCommand {
   // What the record of a pass says before anything is sent: the machine, the way, the program's
   // file and the port as it is set now.
   TransferEntry PassEntry(bool binary) const;
+  // The flow setting (MCFLOW) of the machine this Send is for.
   int FlowSetting() const;
   WaitResult WaitForStartSignal(bool repeat, bool binary);
   void ResetWaitPanels();
@@ -62,6 +64,7 @@ class SendCommand {
 
   SerialComponent& port_;
   const MachineTable& machines_;
+  MachinePrograms& programs_;
   TransmitView& view_;
   TransferControl& transfer_;
   BlockTransmitter& blocks_;
@@ -69,6 +72,7 @@ class SendCommand {
   Dialogs& dialogs_;
   Ticker& inputGuard_;
   bool sending_ = false;
+  int machine_ = 0;  // the machine the Send running is for
   int savedDataBits_ = 0;
   int savedParity_ = 0;
   // The pass waiting for its start signal, for the record should the wait end without sending.

@@ -147,6 +147,7 @@ void TransferControl::EndTransferAtExit() {
 }
 
 void TransferControl::OnPauseToggled(bool down) {
+  paused_ = down;
   if (down) {
     view_.Pause().SetCaption(QStringLiteral("Resume"));
     return;

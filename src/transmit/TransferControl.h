@@ -47,6 +47,8 @@ class TransferControl {
 
   // The Pause toggle has gone down or up (by the operator or by the program).
   void OnPauseToggled(bool down);
+  // Whether the senders are to hold before their next block.
+  bool Paused() const { return paused_; }
 
   // Timer2: discards unread input once 6001 or more bytes wait, on the machine's port and,
   // during a port scan, on the scan ports. A running receive paces the machine's port itself and
@@ -85,6 +87,7 @@ class TransferControl {
   SerialComponent& port_;
   TransmitView& view_;
   bool txStopRequested_ = false;
+  bool paused_ = false;
   bool sendRunning_ = false;
   std::optional<double> sendEndedAt_;
   std::function<void()> stopReceive_;

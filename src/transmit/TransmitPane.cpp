@@ -229,11 +229,6 @@ void TransmitPane::SetMachineControlsVisible(int n, bool visible) {
   paths_.at(n)->setVisible(visible);
 }
 
-void TransmitPane::AddToQueue(int n, const QString& path, const QString& fileName) {
-  paths_.at(n)->addItem(path);
-  queues_.at(n)->addItem(fileName);
-}
-
 void TransmitPane::ApplyFontSize(int points, bool placeholders) {
   for (int n = placeholders ? 0 : 1; n < kCount; ++n) {
     buffers_.at(n)->setFont(BufferFont(points));

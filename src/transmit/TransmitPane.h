@@ -52,7 +52,6 @@ class TransmitPane : public QFrame {
   QList<QWidget*> WindowControlsFrontToBack() const;
 
   void SetMachineControlsVisible(int n, bool visible);
-  void AddToQueue(int n, const QString& path, const QString& fileName);
   // The text size of the buffers and queues; the placeholders' too when asked.
   void ApplyFontSize(int points, bool placeholders);
   void ApplyLayout(const PaneLayout& layout);

@@ -26,8 +26,11 @@ T* Child(QWidget* parent, const char* name) {
 }  // namespace
 
 TransmitSide::TransmitSide(TransmitPane& pane, SerialComponent& port, MachineTable& machines,
-                           PortControl& control, Dialogs& dialogs)
+                           MachinePrograms& programs, Dialogs& dialogs,
+                           std::function<int()> selected)
     : pane_(pane),
+      programs_(programs),
+      selected_(std::move(selected)),
       preparing_(pane.PreparingNotice()),
       preparingCaption_(Child<QLabel>(pane.PreparingNotice(), "Label7")),
       progress_(pane.Progress()),
@@ -40,25 +43,100 @@ TransmitSide::TransmitSide(TransmitPane& pane, SerialComponent& port, MachineTab
       repeatCaption_(Child<QLabel>(pane.RepeatPanel(), "Label11")),
       repeatCancel_(Child<QPushButton>(pane.RepeatPanel(), "Check1")),
       transfer_(port, *this),
-      disk_(port, machines, control, *this, transfer_),
-      blocks_(port, machines, control, *this, transfer_, disk_),
+      disk_(port, machines, programs, *this, transfer_),
+      blocks_(port, machines, programs, *this, transfer_, disk_),
       timer2_(TheClock().CreateTicker(kInputGuardMs, [this] { transfer_.GuardInput(); })),
-      send_(port, machines, *this, transfer_, blocks_, disk_, dialogs, *timer2_),
-      loader_(machines, *this, transfer_, dialogs) {
+      send_(port, machines, programs, *this, transfer_, blocks_, disk_, dialogs, *timer2_),
+      loader_(programs, *this, transfer_, dialogs) {
   for (int n = 0; n < TransmitPane::kCount; ++n) {
     buffers_.at(n) = std::make_unique<PlainTextControl>(pane.Buffer(n));
     queues_.at(n) = std::make_unique<ListWidgetControl>(pane.Queue(n));
     paths_.at(n) = std::make_unique<ListWidgetControl>(pane.Paths(n));
     fileNames_.at(n) = std::make_unique<LineEditControl>(pane.FileName(n));
+    Show(n);
   }
   timer2_->SetEnabled(true);
   Connect();
 }
 
+void TransmitSide::Show(int machine) {
+  // The pane may have made a set with something in it (the placeholder's resize hint, its
+  // read-only buffer): the program starts as the pane shows it.
+  MachineProgram& program = programs_.Program(machine);
+  if (program.Text().isEmpty() && program.FilePath().isEmpty() && program.QueueCount() == 0) {
+    program.SetReadOnly(buffers_.at(machine)->IsReadOnly());
+    program.SetText(buffers_.at(machine)->Text());
+    program.SetFilePath(fileNames_.at(machine)->Text());
+  }
+  for (const auto change :
+       {MachineProgram::Change::kReadOnly, MachineProgram::Change::kText,
+        MachineProgram::Change::kQueue, MachineProgram::Change::kFilePath}) {
+    ShowChange(machine, change, QString());
+  }
+  programs_.Program(machine).Watch(
+      [this, machine](MachineProgram::Change change, const QString& appended) {
+        ShowChange(machine, change, appended);
+      });
+}
+
+void TransmitSide::ShowChange(int machine, MachineProgram::Change change,
+                              const QString& appended) {
+  const MachineProgram& program = programs_.Program(machine);
+  const bool wasShowing = showing_;
+  showing_ = true;
+  switch (change) {
+    case MachineProgram::Change::kText:
+      buffers_.at(machine)->SetText(program.Text());
+      break;
+    case MachineProgram::Change::kAppended:
+      buffers_.at(machine)->AppendText(appended);
+      break;
+    case MachineProgram::Change::kMark:
+      if (program.MarkLength() > 0) {
+        buffers_.at(machine)->Select(program.MarkStart(), program.MarkLength());
+      } else {
+        buffers_.at(machine)->SetCaret(program.MarkStart());
+      }
+      break;
+    case MachineProgram::Change::kReadOnly:
+      buffers_.at(machine)->SetReadOnly(program.IsReadOnly());
+      break;
+    case MachineProgram::Change::kQueue: {
+      ListControl& queue = *queues_.at(machine);
+      ListControl& paths = *paths_.at(machine);
+      queue.Clear();
+      paths.Clear();
+      for (int row = 0; row < program.QueueCount(); ++row) {
+        queue.Add(program.QueueName(row));
+        paths.Add(program.QueuePath(row));
+      }
+      queue.SetCurrentIndex(program.QueueIndex());
+      paths.SetCurrentIndex(program.QueueIndex());
+      break;
+    }
+    case MachineProgram::Change::kQueueIndex:
+      queues_.at(machine)->SetCurrentIndex(program.QueueIndex());
+      paths_.at(machine)->SetCurrentIndex(program.QueueIndex());
+      break;
+    case MachineProgram::Change::kFilePath:
+      fileNames_.at(machine)->SetText(program.FilePath());
+      break;
+  }
+  showing_ = wasShowing;
+}
+
+void TransmitSide::TakeEdit(int machine) {
+  if (showing_) return;
+  MachineProgram& program = programs_.Program(machine);
+  QString text = buffers_.at(machine)->Text();
+  // The widget also reports the program's own appends as it takes them in: nothing new then.
+  if (text != program.Text()) program.TakeEditedText(std::move(text));
+}
+
 TransmitSide::~TransmitSide() = default;
 
 void TransmitSide::Connect() {
-  connect(pane_.SendButton(), &QPushButton::clicked, this, [this] { send_.Send(); });
+  connect(pane_.SendButton(), &QPushButton::clicked, this, [this] { send_.Send(selected_()); });
   pane_.SendButton()->installEventFilter(this);
   connect(pane_.PauseButton(), &QPushButton::clicked, this,
           [this](bool down) { transfer_.OnPauseToggled(down); });
@@ -74,8 +152,12 @@ void TransmitSide::Connect() {
     // The operator's choice of a queued file loads it; the program's own selections do not
     // signal (see ListWidgetControl).
     connect(pane_.Queue(n), &QListWidget::currentRowChanged, this, [this, n](int row) {
-      if (row >= 0) loader_.LoadQueuedFile(n);
+      if (showing_ || row < 0) return;
+      programs_.Program(n).TakeChosenQueueIndex(row);
+      paths_.at(n)->SetCurrentIndex(row);
+      loader_.LoadQueuedFile(n);
     });
+    connect(pane_.Buffer(n), &QPlainTextEdit::textChanged, this, [this, n] { TakeEdit(n); });
     pane_.Buffer(n)->viewport()->installEventFilter(this);
   }
 }
@@ -109,28 +191,11 @@ bool TransmitSide::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void TransmitSide::MoveMachineControlsDown(int deleted) {
-  const auto copyList = [](ListControl& to, const ListControl& from) {
-    to.Clear();
-    for (int row = 0; row < from.Count(); ++row) to.Add(from.Item(row));
-    to.SetCurrentIndex(from.CurrentIndex());
-  };
-  for (int n = std::max(deleted, 1); n < TransmitPane::kCount; ++n) {
-    if (n + 1 == TransmitPane::kCount) {
-      Buffer(n).SetReadOnly(false);
-      Buffer(n).SetText(QString());
-      Queue(n).Clear();
-      Paths(n).Clear();
-      FileNameBox(n).SetText(QString());
-      continue;
-    }
-    // Read-only first: a large listing stays a listing in its new place.
-    Buffer(n).SetReadOnly(Buffer(n + 1).IsReadOnly());
-    Buffer(n).SetText(Buffer(n + 1).Text());
-    copyList(Queue(n), Queue(n + 1));
-    copyList(Paths(n), Paths(n + 1));
-    FileNameBox(n).SetText(FileNameBox(n + 1).Text());
-  }
+void TransmitSide::ResetTransferProgress() {
+  progress_.SetValue(0);
+  progress_.Hide();
+  percent_.SetText(QStringLiteral("0%"));
+  percent_.Hide();
 }
 
 void TransmitSide::SetPreparingBar(int left, int right) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "common/BusyCursor.h"
@@ -9,9 +10,9 @@
 #include "common/PlainTextControl.h"
 #include "common/WidgetControls.h"
 #include "config/MachineTable.h"
-#include "serial/PortControl.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
+#include "transmit/MachineProgram.h"
 #include "transmit/ProgramLoader.h"
 #include "transmit/SendCommand.h"
 #include "transmit/TransferControl.h"
@@ -22,31 +23,29 @@
 namespace quorva {
 
 // The transmit side of the main window: the transmit logic over the controls of the transmit
-// pane, and the pane's buttons, queues and buffers wired to it.
+// pane, every machine's program shown in the pane's buffers, queues and file name boxes (and the
+// operator's edits and choices passed back into it), and the pane's buttons wired to the logic.
 class TransmitSide : public QObject, public TransmitView, public TransferState {
   Q_OBJECT
 
  public:
+  // selected: the machine the panel has selected (0 for none), for the Send button.
   TransmitSide(TransmitPane& pane, SerialComponent& port, MachineTable& machines,
-               PortControl& control, Dialogs& dialogs);
+               MachinePrograms& programs, Dialogs& dialogs, std::function<int()> selected);
   ~TransmitSide() override;
 
   TransferControl& Transfer() { return transfer_; }
   ProgramLoader& Loader() { return loader_; }
   SendCommand& Sender() { return send_; }
-  // The machines after a deleted one take the numbers one lower: each set n + 1 of buffer, queue,
-  // path list and file name box takes the place of set n from deleted on; the last is emptied.
-  void MoveMachineControlsDown(int deleted);
+  // The progress bar and the percentage back to nothing, and out of sight (a receive or a scan
+  // begins).
+  void ResetTransferProgress();
   // Timer2: keeps unread input from piling up in the ports.
   Ticker& InputGuard() { return *timer2_; }
 
   bool TransferRunning() const override;
   bool WaitPanelShown() const override;
 
-  TextControl& Buffer(int machine) override { return *buffers_.at(machine); }
-  ListControl& Queue(int machine) override { return *queues_.at(machine); }
-  ListControl& Paths(int machine) override { return *paths_.at(machine); }
-  TextControl& FileNameBox(int machine) override { return *fileNames_.at(machine); }
   Control& PreparingPanel() override { return preparing_; }
   LabelControl& PreparingCaption() override { return preparingCaption_; }
   void SetPreparingBar(int left, int right) override;
@@ -68,8 +67,17 @@ class TransmitSide : public QObject, public TransmitView, public TransferState {
 
  private:
   void Connect();
+  // Shows machine's program in its set of controls, and keeps showing each change.
+  void Show(int machine);
+  void ShowChange(int machine, MachineProgram::Change change, const QString& appended);
+  // The operator edited the text of machine's buffer.
+  void TakeEdit(int machine);
 
   TransmitPane& pane_;
+  MachinePrograms& programs_;
+  std::function<int()> selected_;
+  // While the program's own change is being shown, the widgets' signals are not the operator's.
+  bool showing_ = false;
   std::array<std::unique_ptr<PlainTextControl>, TransmitPane::kCount> buffers_;
   std::array<std::unique_ptr<ListWidgetControl>, TransmitPane::kCount> queues_;
   std::array<std::unique_ptr<ListWidgetControl>, TransmitPane::kCount> paths_;

@@ -13,16 +13,12 @@ enum class WaitingPanelForm {
   kIndicator,    // the caption alone, while the CNC holds the output
 };
 
-// The controls of the main window that the transmit logic fills and reads. Machine number 0 is
-// the placeholder set shown while no machine is selected.
+// The transfer's own controls of the main window, which the transmit logic shows and hides. The
+// programs themselves (buffers, queues, file paths) are not here: they live in MachinePrograms,
+// which the window shows.
 class TransmitView {
  public:
   virtual ~TransmitView() = default;
-
-  virtual TextControl& Buffer(int machine) = 0;       // txBuffer
-  virtual ListControl& Queue(int machine) = 0;        // txQueue: file names
-  virtual ListControl& Paths(int machine) = 0;        // List1: full paths, never shown
-  virtual TextControl& FileNameBox(int machine) = 0;  // txFileName: path of the loaded file
 
   // The file preparation notice Frame8, its caption Label7 and moving bar Line26.
   virtual Control& PreparingPanel() = 0;

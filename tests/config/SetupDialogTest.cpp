@@ -22,7 +22,7 @@ class SetupDialogTest : public testing::Test, public MainWindowHarness {
     lathe[Field::MCFOLDER] = folder.path();
     WriteIni(Section(1, lathe) + Screen("6800", "4365", fontSize));
     Start();
-    QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
+    QTest::mouseClick(window->Harness().upper->IconArea()->Icon(1), Qt::LeftButton);
   }
 
   // Opens the setup dialog from the toolbar, runs steps in it and closes it.
@@ -33,7 +33,7 @@ class SetupDialogTest : public testing::Test, public MainWindowHarness {
       ran = true;
       QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Quit")), Qt::LeftButton);
     });
-    QTest::mouseClick(window->Tools()->SetupPicture(), Qt::LeftButton);
+    QTest::mouseClick(window->Harness().tools->SetupPicture(), Qt::LeftButton);
     ASSERT_TRUE(ran);
   }
 
@@ -87,11 +87,11 @@ TEST_F(SetupDialogTest, SaveWritesTheSettingsAndKeepsTheFolder) {
       "\r\nMCFLOW=2\r\nMCCRLF=OFF\r\nMCBLKTIC=Fast\r\nMCBLKNUL=OFF\r\nMCPREFIX=\r\n"
       "MCEXTENS=\r\nMCDRATE=9600\r\nMCDBITS=8\r\nMCPARITY=None\r\nMCSBITS=1\r\nMCEOB=CRLF\r\n"))
       << ReadIni().toStdString();
-  EXPECT_EQ(window->Upper()->IconArea()->NameLabel(1)->text(), "MILL 3");
-  EXPECT_EQ(window->Machines().CurrentMachine(), 0) << "the save rebuilt the icons";
+  EXPECT_EQ(window->Harness().upper->IconArea()->NameLabel(1)->text(), "MILL 3");
+  EXPECT_EQ(window->Harness().machines.CurrentMachine(), 0) << "the save rebuilt the icons";
 
-  QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
-  EXPECT_EQ(window->Upper()->DescriptionBox()->toPlainText(),
+  QTest::mouseClick(window->Harness().upper->IconArea()->Icon(1), Qt::LeftButton);
+  EXPECT_EQ(window->Harness().upper->DescriptionBox()->toPlainText(),
             "Mode: FANUC\n\nPort: Com4\n9600 N 8 1\nRTS/CTS");
 }
 
@@ -127,7 +127,7 @@ TEST_F(SetupDialogTest, SaveRefusesWhatTheSettingsFileCannotKeep) {
   };
   StartWithLathe();
   const QByteArray before = ReadIni();
-  const MachineRecord stored = window->Machines().Machine(1);
+  const MachineRecord stored = window->Harness().machines.Machine(1);
   InSetup([&](SetupDialog* dialog) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.box);
@@ -143,9 +143,9 @@ TEST_F(SetupDialogTest, SaveRefusesWhatTheSettingsFileCannotKeep) {
       EXPECT_EQ(dialogs.shown[0].title, "Quorva");
       EXPECT_EQ(dialogs.shown[0].text, c.message);
       EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
-      EXPECT_EQ(window->Machines().Machine(1), stored);
+      EXPECT_EQ(window->Harness().machines.Machine(1), stored);
       EXPECT_EQ(ReadIni(), before);
-      EXPECT_EQ(window->Machines().CurrentMachine(), 1) << "the icons were not rebuilt";
+      EXPECT_EQ(window->Harness().machines.CurrentMachine(), 1) << "the icons were not rebuilt";
       EXPECT_TRUE(dialog->isVisible());
       EXPECT_EQ(box->text(), c.text) << "left for the operator to correct";
       box->setText(kept);
@@ -169,8 +169,8 @@ TEST_F(SetupDialogTest, QuitStoresNothingAndSelectsTheMachineAgain) {
     EXPECT_FALSE(dialog->FontSizeEntry(12)->isChecked());
   });
   EXPECT_EQ(ReadIni(), before);
-  EXPECT_EQ(window->Machines().FontSize(), 12);
-  EXPECT_EQ(window->Machines().CurrentMachine(), 1);
+  EXPECT_EQ(window->Harness().machines.FontSize(), 12);
+  EXPECT_EQ(window->Harness().machines.CurrentMachine(), 1);
   EXPECT_GT(port.opens, opens) << "the port is configured again";
 }
 
@@ -180,11 +180,11 @@ TEST_F(SetupDialogTest, TheFontSizeAppliesWithSave) {
     dialog->FontSizeEntry(16)->trigger();
     QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
   });
-  EXPECT_EQ(window->Machines().FontSize(), 16);
+  EXPECT_EQ(window->Harness().machines.FontSize(), 16);
   EXPECT_TRUE(ReadIni().endsWith("FONTSIZE=16\r\n\r\n"));
   for (int n : {0, 1, 14}) {
-    EXPECT_EQ(window->Transmit()->Buffer(n)->font().pointSizeF(), 16) << n;
-    EXPECT_EQ(window->Transmit()->Queue(n)->font().pointSizeF(), 16) << n;
+    EXPECT_EQ(window->Harness().transmit->Buffer(n)->font().pointSizeF(), 16) << n;
+    EXPECT_EQ(window->Harness().transmit->Queue(n)->font().pointSizeF(), 16) << n;
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(SetupDialogTest, ChoosingPullmaxShowsItsNote) {
   pullmax[Field::MCMODE] = QStringLiteral("OKUMA");
   WriteIni(Section(1, pullmax));
   Start();
-  QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().upper->IconArea()->Icon(1), Qt::LeftButton);
   InSetup([&](SetupDialog* dialog) {
     EXPECT_TRUE(dialogs.shown.empty()) << "filling the dialog is not choosing";
     auto* mode = Control<QComboBox>(dialog, "cboNCMode");

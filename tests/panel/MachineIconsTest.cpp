@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/PlainTextControl.h"
+
 #include <QDir>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -16,9 +18,9 @@ namespace {
 
 class MachineIconsTest : public testing::Test, public MainWindowHarness {
  protected:
-  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
+  MachineIconArea* Icons() const { return window->Harness().upper->IconArea(); }
   void Click(int machine) const { QTest::mouseClick(Icons()->Icon(machine), Qt::LeftButton); }
-  const MachineTable& Machines() const { return window->Machines(); }
+  const MachineTable& Machines() const { return window->Harness().machines; }
   QStringList VisibleNames() const {
     QStringList names;
     for (int n = 1; n <= 14; ++n) {
@@ -71,7 +73,7 @@ TEST_F(MachineIconsTest, AddMachineWithoutSettingsFileWritesTheFirstMachine) {
   EXPECT_EQ(VisibleNames(), QStringList({"NEW"}));
   EXPECT_EQ(Icons()->Icon(1)->geometry().topLeft(), UnitsToPixels(1560, 360));
   EXPECT_EQ(Machines().CurrentMachine(), 0);
-  EXPECT_TRUE(window->Upper()->Cover()->isVisible());
+  EXPECT_TRUE(window->Harness().upper->Cover()->isVisible());
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(port.opens, 0);
 }
@@ -111,12 +113,12 @@ TEST_F(MachineIconsTest, DeletingRenumbersTheMachinesAfterIt) {
   Start();
   Click(2);
   dialogs.answers = {Answer::No};
-  window->Panel().DeleteMachine();
+  window->Harness().panel.DeleteMachine();
   EXPECT_EQ(VisibleNames(), QStringList({"A", "B", "C", "D"}));
   EXPECT_EQ(Machines().CurrentMachine(), 2);
 
   dialogs.answers = {Answer::Yes};
-  window->Panel().DeleteMachine();
+  window->Harness().panel.DeleteMachine();
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].title, "Delete MC");
   EXPECT_EQ(dialogs.shown[1].text, "Are you sure you wish to delete the selected Machine?");
@@ -125,24 +127,26 @@ TEST_F(MachineIconsTest, DeletingRenumbersTheMachinesAfterIt) {
   EXPECT_TRUE(ReadIni().startsWith(Sections({"A", "C", "D"}) + "[SCREEN]"));
   EXPECT_EQ(VisibleNames(), QStringList({"A", "C", "D"}));
   EXPECT_EQ(Machines().CurrentMachine(), 0);
-  EXPECT_TRUE(window->Upper()->Cover()->isVisible());
+  EXPECT_TRUE(window->Harness().upper->Cover()->isVisible());
 }
 
 TEST_F(MachineIconsTest, EveryMachineKeepsItsOwnProgramWhenAnEarlierOneIsDeleted) {
   WriteIni(Sections({"A", "B", "C", "D"}));
   Start();
-  TransmitSide& side = window->Transmitting();
+  TransmitSide& side = window->Harness().transmitting;
+  MachinePrograms& programs = window->Harness().programs;
+  TransmitPane* pane = window->Harness().transmit;
   const auto program = [](const QString& name) { return "PROGRAM " + name + "\nN10\rN20\r\n"; };
   for (int n = 1; n <= 4; ++n) {
     const QString name = QString(QChar(u'A' + n - 1));
-    side.Buffer(n).SetReadOnly(n == 3);
-    side.Buffer(n).SetText(program(name));
-    side.FileNameBox(n).SetText("/nc/" + name + ".nc");
+    programs.Program(n).SetReadOnly(n == 3);
+    programs.Program(n).SetText(program(name));
+    programs.Program(n).SetFilePath("/nc/" + name + ".nc");
     side.Loader().AddToQueue(n, "/nc/" + name + ".nc");
   }
   Click(2);
   dialogs.answers = {Answer::Yes};
-  window->Panel().DeleteMachine();
+  window->Harness().panel.DeleteMachine();
 
   const struct {
     int number;
@@ -151,15 +155,18 @@ TEST_F(MachineIconsTest, EveryMachineKeepsItsOwnProgramWhenAnEarlierOneIsDeleted
   } after[] = {{1, "A", false}, {2, "C", true}, {3, "D", false}, {4, "", false}};
   for (const auto& m : after) {
     const bool empty = m.name.isEmpty();
-    EXPECT_EQ(side.Buffer(m.number).Text(), empty ? QString() : program(m.name)) << m.number;
-    EXPECT_EQ(side.Buffer(m.number).IsReadOnly(), m.readOnly) << m.number;
-    EXPECT_EQ(Items(window->Transmit()->Queue(m.number)),
+    EXPECT_EQ(programs.Program(m.number).Text(), empty ? QString() : program(m.name)) << m.number;
+    // The window shows each program where it now belongs.
+    const PlainTextControl shown(pane->Buffer(m.number));
+    EXPECT_EQ(shown.Text(), empty ? QString() : program(m.name)) << m.number;
+    EXPECT_EQ(shown.IsReadOnly(), m.readOnly) << m.number;
+    EXPECT_EQ(Items(window->Harness().transmit->Queue(m.number)),
               empty ? QStringList() : QStringList(m.name + ".nc"))
         << m.number;
-    EXPECT_EQ(Items(window->Transmit()->Paths(m.number)),
+    EXPECT_EQ(Items(window->Harness().transmit->Paths(m.number)),
               empty ? QStringList() : QStringList("/nc/" + m.name + ".nc"))
         << m.number;
-    EXPECT_EQ(side.FileNameBox(m.number).Text(), empty ? QString() : "/nc/" + m.name + ".nc")
+    EXPECT_EQ(pane->FileName(m.number)->text(), empty ? QString() : "/nc/" + m.name + ".nc")
         << m.number;
   }
 }
@@ -168,7 +175,7 @@ TEST_F(MachineIconsTest, RenameTakesOnlyNameKeysAndSavesOnEnter) {
   WriteIni(Sections({"LATHE1", "MILL"}));
   Start();
   Click(1);
-  window->Panel().StartRename();
+  window->Harness().panel.StartRename();
   KeyFilterEdit* box = Icons()->RenameBox();
   ASSERT_TRUE(box->isVisible());
   EXPECT_EQ(box->geometry().topLeft(), UnitsToPixels(1440, 1080));
@@ -185,7 +192,7 @@ TEST_F(MachineIconsTest, RenameTakesOnlyNameKeysAndSavesOnEnter) {
   EXPECT_FALSE(box->isVisible());
   EXPECT_EQ(Machines().Machine(1)[Field::MCNAME], "MILL 2");
   EXPECT_EQ(Icons()->NameLabel(1)->text(), "MILL 2");
-  EXPECT_EQ(window->Upper()->NameBox()->text(), "MILL 2") << "the left panel shows the new name";
+  EXPECT_EQ(window->Harness().upper->NameBox()->text(), "MILL 2") << "the left panel shows the new name";
   EXPECT_TRUE(ReadIni().startsWith("[MC1]\r\nMCNAME=MILL 2\r\n"));
 }
 
@@ -195,11 +202,11 @@ TEST_F(MachineIconsTest, RenameToTheSameOrAnEmptyNameWritesNothing) {
   Click(1);
   RemoveIni();
 
-  window->Panel().StartRename();
+  window->Harness().panel.StartRename();
   QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
   EXPECT_FALSE(IniExists());
 
-  window->Panel().StartRename();
+  window->Harness().panel.StartRename();
   QTest::keyClicks(Icons()->RenameBox(), "   ");
   QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
   EXPECT_FALSE(IniExists());
@@ -240,7 +247,7 @@ TEST_F(MachineIconsTest, RenameRefusesANameTheSettingsFileCannotKeep) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dialogs.shown.clear();
-    window->Panel().StartRename();
+    window->Harness().panel.StartRename();
     Icons()->RenameBox()->setText(c.typed);
     QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
 
@@ -256,7 +263,7 @@ TEST_F(MachineIconsTest, RenameRefusesANameTheSettingsFileCannotKeep) {
 
   // Only the markers themselves: a name that merely begins like one is a name.
   dialogs.shown.clear();
-  window->Panel().StartRename();
+  window->Harness().panel.StartRename();
   Icons()->RenameBox()->setText(QStringLiteral("NO_MC2"));
   QTest::keyClick(Icons()->RenameBox(), Qt::Key_Return);
   EXPECT_TRUE(dialogs.shown.empty());
@@ -267,7 +274,7 @@ TEST_F(MachineIconsTest, SelectingAnotherMachineCommitsTheRenameFirst) {
   WriteIni(Sections({"LATHE1", "MILL"}));
   Start();
   Click(1);
-  window->Panel().StartRename();
+  window->Harness().panel.StartRename();
   QTest::keyClicks(Icons()->RenameBox(), "TURN");
   Click(2);
   EXPECT_EQ(Machines().Machine(1)[Field::MCNAME], "TURN");
@@ -279,7 +286,7 @@ TEST_F(MachineIconsTest, SelectingAnotherMachineCommitsTheRenameFirst) {
 TEST_F(MachineIconsTest, SelectingShowsTheMachinesControlsAndDetails) {
   WriteIni(Sections({"A", "B"}));
   Start();
-  TransmitPane* pane = window->Transmit();
+  TransmitPane* pane = window->Harness().transmit;
   pane->Progress()->show();
   Click(2);
   EXPECT_EQ(Machines().CurrentMachine(), 2);
@@ -290,9 +297,9 @@ TEST_F(MachineIconsTest, SelectingShowsTheMachinesControlsAndDetails) {
   EXPECT_TRUE(pane->FileName(2)->isVisible());
   EXPECT_FALSE(pane->Buffer(1)->isVisible());
   EXPECT_FALSE(pane->Progress()->isVisible());
-  EXPECT_FALSE(window->Upper()->Cover()->isVisible());
-  EXPECT_EQ(window->Upper()->NameBox()->text(), "B");
-  EXPECT_EQ(window->Upper()->DescriptionBox()->toPlainText(),
+  EXPECT_FALSE(window->Harness().upper->Cover()->isVisible());
+  EXPECT_EQ(window->Harness().upper->NameBox()->text(), "B");
+  EXPECT_EQ(window->Harness().upper->DescriptionBox()->toPlainText(),
             "Mode: STANDARD\n\nPort: Com1\n1200 E 7 1\nXon/Xoff");
   EXPECT_TRUE(port.IsOpen());
 
@@ -317,7 +324,7 @@ TEST_F(MachineIconsTest, AFailedPortIsMarkedUntilTheNextSelection) {
   PictureBox* marker = Icons()->BadPortMarker();
   EXPECT_TRUE(marker->isVisible());
   EXPECT_EQ(marker->geometry(), UnitsToPixels(2880, 360, 150, 300));
-  QPlainTextEdit* description = window->Upper()->DescriptionBox();
+  QPlainTextEdit* description = window->Harness().upper->DescriptionBox();
   EXPECT_EQ(description->toPlainText(),
             QString(PortControl::kAttentionText).replace(QStringLiteral("\r\n"), "\n"));
   EXPECT_EQ(description->palette().color(QPalette::Text), QColor(Qt::red));
@@ -340,7 +347,7 @@ TEST_F(MachineIconsTest, SelectingAnotherMachineDuringTheBlinkLeavesItsIconUnmar
   Click(2);
   EXPECT_EQ(Machines().CurrentMachine(), 1);
   EXPECT_FALSE(Icons()->BadPortMarker()->isVisible());
-  EXPECT_TRUE(window->Upper()->DescriptionBox()->toPlainText().startsWith("Mode: STANDARD"));
+  EXPECT_TRUE(window->Harness().upper->DescriptionBox()->toPlainText().startsWith("Mode: STANDARD"));
 }
 
 TEST_F(MachineIconsTest, DroppedFilesJoinTheQueueInOrder) {
@@ -353,7 +360,7 @@ TEST_F(MachineIconsTest, DroppedFilesJoinTheQueueInOrder) {
   Drop(2, files);
 
   EXPECT_EQ(Machines().CurrentMachine(), 2);
-  TransmitPane* pane = window->Transmit();
+  TransmitPane* pane = window->Harness().transmit;
   EXPECT_EQ(Items(pane->Queue(2)), QStringList({"PART1.NC", "PART 2.TXT"}));
   EXPECT_EQ(Items(pane->Paths(2)), QStringList({first, second}));
   EXPECT_EQ(pane->Queue(2)->currentRow(), -1) << "nothing is loaded by a drop";

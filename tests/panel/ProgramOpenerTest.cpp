@@ -26,14 +26,15 @@ class ProgramOpenerTest : public testing::Test {
   ClockScope scope{clock};
   QTemporaryDir dir;
   MachineTable machines;
+  MachinePrograms programs;
   MemoryTransmitView view;
   FakeSerialPort port;  // closed
   TransferControl transfer{port, view};
   RecordingDialogs dialogs;
-  ProgramLoader loader{machines, view, transfer, dialogs};
+  ProgramLoader loader{programs, view, transfer, dialogs};
   int saves = 0;
   bool saveSucceeds = true;
-  ProgramOpener opener{{machines, dialogs, loader, view, [this] {
+  ProgramOpener opener{{machines, dialogs, loader, programs, [this] {
                           ++saves;
                           return saveSucceeds;
                         }}};
@@ -60,23 +61,23 @@ class ProgramOpenerTest : public testing::Test {
 TEST_F(ProgramOpenerTest, TheFirstFileIsLoadedAtOnceLaterOnesOnlyQueued) {
   Open(Path("A.NC"));
   EXPECT_EQ(dialogs.openFolders, QStringList(dir.path()));
-  EXPECT_EQ(view.queues[2].items, QStringList("A.NC"));
-  EXPECT_EQ(view.queues[2].current, 0);
-  EXPECT_EQ(view.buffers[2].text, "N10 (A.NC)\r\n");
-  EXPECT_EQ(view.fileNames[2].text, Path("A.NC"));
+  EXPECT_EQ(programs.Program(2).QueueNames(), QStringList("A.NC"));
+  EXPECT_EQ(programs.Program(2).QueueIndex(), 0);
+  EXPECT_EQ(programs.Program(2).Text(), "N10 (A.NC)\r\n");
+  EXPECT_EQ(programs.Program(2).FilePath(), Path("A.NC"));
 
   Open(Path("B.NC"));
-  EXPECT_EQ(view.buffers[2].text, "N10 (A.NC)\r\n");
+  EXPECT_EQ(programs.Program(2).Text(), "N10 (A.NC)\r\n");
   // The operator picks the second file; a third one must leave that choice alone.
-  view.queues[2].current = 1;
+  programs.Program(2).TakeChosenQueueIndex(1);
   loader.LoadQueuedFile(2);
   Open(Path("C.NC"));
-  EXPECT_EQ(view.queues[2].items, QStringList({"A.NC", "B.NC", "C.NC"}));
-  EXPECT_EQ(view.paths[2].items, QStringList({Path("A.NC"), Path("B.NC"), Path("C.NC")}));
-  EXPECT_EQ(view.queues[2].current, 1);
-  EXPECT_EQ(view.buffers[2].text, "N10 (B.NC)\r\n");
+  EXPECT_EQ(programs.Program(2).QueueNames(), QStringList({"A.NC", "B.NC", "C.NC"}));
+  EXPECT_EQ(programs.Program(2).QueuePaths(), QStringList({Path("A.NC"), Path("B.NC"), Path("C.NC")}));
+  EXPECT_EQ(programs.Program(2).QueueIndex(), 1);
+  EXPECT_EQ(programs.Program(2).Text(), "N10 (B.NC)\r\n");
   EXPECT_TRUE(dialogs.shown.empty()) << "files from the default folder: no question";
-  EXPECT_TRUE(view.queues[1].items.isEmpty());
+  EXPECT_TRUE(programs.Program(1).QueueNames().isEmpty());
 }
 
 TEST_F(ProgramOpenerTest, AFolderOtherThanTheDefaultIsOfferedAsTheNewDefault) {
@@ -94,8 +95,8 @@ TEST_F(ProgramOpenerTest, AFolderOtherThanTheDefaultIsOfferedAsTheNewDefault) {
       saves = 0;
       dialogs.shown.clear();
       dialogs.answers = {answer};
-      view.queues[2].Clear();
-      view.paths[2].Clear();
+      programs.Program(2).ClearQueue();
+      programs.Program(2).ClearQueue();
       Open(Path("A.NC"));
 
       ASSERT_EQ(dialogs.shown.size(), 1u) << c.name;
@@ -107,7 +108,7 @@ TEST_F(ProgramOpenerTest, AFolderOtherThanTheDefaultIsOfferedAsTheNewDefault) {
       const bool yes = answer == Answer::Yes;
       EXPECT_EQ(Folder(), yes ? dir.path() : c.folder) << c.name;
       EXPECT_EQ(saves, yes ? 1 : 0) << c.name;
-      EXPECT_EQ(view.queues[2].items, QStringList("A.NC")) << c.name << ": queued either way";
+      EXPECT_EQ(programs.Program(2).QueueNames(), QStringList("A.NC")) << c.name << ": queued either way";
     }
   }
 }
@@ -122,8 +123,8 @@ TEST_F(ProgramOpenerTest, AFolderWithALineBreakIsNotOffered) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("N10\r\n");
     file.close();
-    view.queues[2].Clear();
-    view.paths[2].Clear();
+    programs.Program(2).ClearQueue();
+    programs.Program(2).ClearQueue();
     dialogs.answers = {Answer::Yes};
 
     Open(QDir(folder).filePath("P.NC"));
@@ -131,8 +132,8 @@ TEST_F(ProgramOpenerTest, AFolderWithALineBreakIsNotOffered) {
     EXPECT_TRUE(dialogs.shown.empty()) << "no question";
     EXPECT_EQ(Folder(), dir.path());
     EXPECT_EQ(saves, 0);
-    EXPECT_EQ(view.queues[2].items, QStringList("P.NC"));
-    EXPECT_EQ(view.buffers[2].text, "N10\r\n");
+    EXPECT_EQ(programs.Program(2).QueueNames(), QStringList("P.NC"));
+    EXPECT_EQ(programs.Program(2).Text(), "N10\r\n");
   }
 }
 
@@ -142,7 +143,7 @@ TEST_F(ProgramOpenerTest, CancelChangesNothing) {
   opener.OpenProgram();
   EXPECT_EQ(dialogs.openFolders, QStringList("Unused"));
   EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_TRUE(view.queues[2].items.isEmpty());
+  EXPECT_TRUE(programs.Program(2).QueueNames().isEmpty());
   EXPECT_EQ(saves, 0);
 }
 
@@ -153,8 +154,8 @@ TEST_F(ProgramOpenerTest, AFailedSaveEndsTheOpenButKeepsTheNewDefaultInMemory) {
   Open(Path("A.NC"));
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(Folder(), dir.path()) << "written at the next save";
-  EXPECT_TRUE(view.queues[2].items.isEmpty());
-  EXPECT_TRUE(view.buffers[2].text.isEmpty());
+  EXPECT_TRUE(programs.Program(2).QueueNames().isEmpty());
+  EXPECT_TRUE(programs.Program(2).Text().isEmpty());
 }
 
 TEST_F(ProgramOpenerTest, ABlankNameIsAskedAboutButNotQueued) {
@@ -162,8 +163,8 @@ TEST_F(ProgramOpenerTest, ABlankNameIsAskedAboutButNotQueued) {
   dialogs.answers = {Answer::No};
   Open(QStringLiteral("   "));
   EXPECT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_TRUE(view.queues[2].items.isEmpty());
-  EXPECT_TRUE(view.paths[2].items.isEmpty());
+  EXPECT_TRUE(programs.Program(2).QueueNames().isEmpty());
+  EXPECT_TRUE(programs.Program(2).QueuePaths().isEmpty());
 }
 
 }  // namespace

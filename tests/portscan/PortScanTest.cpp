@@ -28,7 +28,7 @@ TEST(PortSearch, TakesTheFirstPortWithMoreThanTenBytesAndFlushesThem) {
     EXPECT_TRUE(rig.editor.text.text.isEmpty()) << "the first bytes are never shown";
     rig.editor.Close();
   });
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
   for (int com = 1; com <= 6; ++com) EXPECT_FALSE(rig.Scan(com).IsOpen()) << com;
 }
 
@@ -44,7 +44,7 @@ TEST(PortSearch, LeavesOutARawTcpPortAndSaysSo) {
     rig.editor.Close();
   });
   rig.After(5, [&] { EXPECT_FALSE(rig.Scan(3).IsOpen()); });
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_EQ(rig.dialogs.shown[0].title, "Port Scan");
   EXPECT_TRUE(rig.dialogs.shown[0].text.startsWith(
@@ -64,7 +64,7 @@ TEST(PortSearch, TenBytesWaitingAreNotEnough) {
     EXPECT_EQ(rig.scanner.ScanPort(), 4);
     rig.editor.Close();
   });
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
 }
 
 // How the scan ends against a control punching an NC program over and over at the given setting,
@@ -93,7 +93,7 @@ Detection Detect(const char* framing, bool obeysRts, int limitSeconds) {
     }
   });
   check->SetEnabled(true);
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
   result.setting = rig.editor.setting.text;
   result.parity = rig.editor.parityDetected.down;
   cnc.StopSending();
@@ -155,7 +155,7 @@ TEST(FlowTest, FindsHardwareFlowNoFlowOrUnknown) {
       cnc.Punch(c.once ? QByteArray(30, 'N') : QByteArray("N10 G01 X5\r\n"), !c.once);
     });
     rig.After(3000, [&] { rig.editor.Close(); });
-    rig.scanner.StartPortScan();
+    rig.scanner.StartPortScan(1);
     cnc.StopSending();
     EXPECT_TRUE(rig.editor.flowDetected.down) << c.name << ": the test has run";
     EXPECT_EQ(rig.scanner.HardwareFlowDetected(), c.hardware) << c.name;
@@ -178,7 +178,7 @@ class Scoring : public testing::Test {
       ASSERT_TRUE(rig.scanner.ScanPortFound());
       steps();
     });
-    rig.scanner.StartPortScan();
+    rig.scanner.StartPortScan(1);
   }
   void Judge(int code, int times = 1) {
     for (int n = 0; n < times; ++n) rig.scanner.JudgeScanChar(code);
@@ -233,7 +233,7 @@ TEST(Sampling, BreaksAreNeverShownButStepTheRateDown) {
   rig.After(10, [&] { cnc.Punch("N10 G01 X5 Y7\r\n", true); });
   // A sample every 50 ms or so: 150 unreadable ones take several seconds.
   rig.After(12000, [&] { rig.editor.Close(); });
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
   cnc.StopSending();
   for (const QChar c : rig.editor.text.text) EXPECT_GT(c.unicode(), 7);
   EXPECT_NE(rig.editor.setting.text, "19200,n,8,1") << "the rate has stepped down";
@@ -254,7 +254,7 @@ class SaveParameters : public testing::Test {
       }
     });
     done->SetEnabled(true);
-    rig.scanner.StartPortScan();
+    rig.scanner.StartPortScan(1);
     cnc.StopSending();
   }
 };
@@ -330,7 +330,7 @@ TEST_F(SaveParameters, ARateOfCodeZeroKeepsTheMachinesRate) {
     rig.dialogs.answers = {Answer::Yes};
     rig.scanner.SaveParameters();
   });
-  rig.scanner.StartPortScan();
+  rig.scanner.StartPortScan(1);
   EXPECT_EQ(rig.machines.Machine(1)[Field::MCDRATE], "1200");
   EXPECT_EQ(rig.machines.Machine(1)[Field::MCPARITY], "Even");
   EXPECT_EQ(rig.saves, 1);

@@ -38,8 +38,8 @@ class ScanRig {
     machines.SetMachineCount(1);
     machines.Machine(1) = MachineRecord::NewMachine();
     machines.SetCurrentMachine(1);
-    editor.onShowing = [this] { editor.autoScan.visible = receiver.ScanMode(); };
-    editor.onClosed = [this] { receiver.ReceiveTimer().SetEnabled(false); };
+    editor.onShowing = [this] { editor.autoScan.visible = scanner.ScanMode(); };
+    editor.onClosed = [this] { scanner.ScanTimer().SetEnabled(false); };
     timer2->SetEnabled(true);
     // However a test goes, its scan ends.
     clock.After(900'000, [this] { editor.Close(); });
@@ -72,9 +72,8 @@ class ScanRig {
   testing_support::QuietPortFailureView failure;
   PortControl control{port, machines, failure};
   MemoryEditorView editor;
-  MemoryTransmitView transmit;
   RecordingDialogs dialogs;
-  Receiver receiver{port, machines, control, editor, transmit};
+  Receiver receiver{port, machines, control, editor};
   int saves = 0;
   int shownAgain = 0;
   QString info;
@@ -88,14 +87,10 @@ class ScanRig {
                       dialogs,
                       {[this] { ++saves; }, [this] { ++shownAgain; },
                        [this](const QString& text) { info = text; }}};
-  bool wired = [this] {
-    receiver.SetScanDriver(&scanner);
-    return true;
-  }();
   // Timer2 also guards the scan ports while a scan runs.
   std::unique_ptr<Ticker> timer2 = TheClock().CreateTicker(100, [this] {
     for (auto& scan : scanPorts) {
-      if (receiver.ScanMode() && scan->IsOpen() && scan->InCount() >= 6001) scan->FlushInput();
+      if (scanner.ScanMode() && scan->IsOpen() && scan->InCount() >= 6001) scan->FlushInput();
     }
   });
 };

@@ -53,7 +53,7 @@ Outcome ReceiveOn(const QString& device, qsizetype expected, const std::function
 
   testing_support::MemoryEditorView editor;
   testing_support::MemoryTransmitView transmit;
-  Receiver receiver(rig.port, rig.machines, rig.control, editor, transmit);
+  Receiver receiver(rig.port, rig.machines, rig.control, editor);
   const auto started = std::chrono::steady_clock::now();
   auto closer = rig.clock.CreateTicker(20, [&] {
     if (editor.text.text.size() >= expected || std::chrono::steady_clock::now() - started > 60s) {
@@ -63,7 +63,7 @@ Outcome ReceiveOn(const QString& device, qsizetype expected, const std::function
   closer->SetEnabled(true);
   if (open) {
     punch();
-    receiver.StartReceive();
+    receiver.StartReceive(1);
   }
   return {editor.text.text.toLatin1(), editor.overflowNote.visible};
 }

@@ -40,8 +40,8 @@ TEST_F(ReceiveEditorTest, OpeningTheWindowStartsEmptyInTheRightForm) {
   EXPECT_FALSE(rig.editor.overflowNote.visible);
   EXPECT_EQ(rig.commands.EditorFolder(), rig.folder.path());
 
-  rig.machines.SetCurrentMachine(0);
-  rig.receiver.SetScanMode(true);
+  rig.commands.SetMachine(0);
+  rig.scanMode = true;
   rig.commands.OnShowing();
   EXPECT_EQ(rig.editor.machineName.text, "No Current MC");
   EXPECT_TRUE(rig.editor.autoScan.visible);
@@ -122,7 +122,7 @@ TEST_F(ReceiveEditorTest, SaveAndEnqueueOnAFullDiskSaySoAndKeepTheOldFiles) {
   rig.machines.Machine(1)[Field::MCFOLDER] = files.path();
   rig.editor.shown = true;
   rig.editor.text.text = QString::fromLatin1(program);
-  rig.view.buffers[1].text = "buffer";
+  rig.programs.Program(1).SetText("buffer");
   {
     testing_support::FileSizeLimit limit(1000);
     rig.dialogs.files = {part};
@@ -137,7 +137,7 @@ TEST_F(ReceiveEditorTest, SaveAndEnqueueOnAFullDiskSaySoAndKeepTheOldFiles) {
   EXPECT_TRUE(rig.editor.fileName.text.isEmpty());
   EXPECT_EQ(rig.editor.text.text.size(), program.size()) << "the program stays in the window";
   EXPECT_TRUE(rig.editor.shown);
-  EXPECT_EQ(rig.view.buffers[1].text, "buffer");
+  EXPECT_EQ(rig.programs.Program(1).Text(), "buffer");
 }
 
 #endif
@@ -149,10 +149,11 @@ TEST_F(ReceiveEditorTest, AnIncompleteProgramIsSavedOrEnqueuedOnlyWhenTheOperato
   ReceiveEditor commands{rig.editor,
                          rig.machines,
                          rig.control,
-                         rig.view,
+                         rig.programs,
                          rig.dialogs,
                          rig.folder.path(),
                          {{}, {}, {}, [&] { return discarded; }, [&] { discarded = false; }}};
+  commands.SetMachine(1);
   rig.machines.Machine(1)[Field::MCFOLDER] = files.path();
   rig.editor.shown = true;
   rig.editor.text.text = "N10\r\n";
@@ -164,7 +165,7 @@ TEST_F(ReceiveEditorTest, AnIncompleteProgramIsSavedOrEnqueuedOnlyWhenTheOperato
   EXPECT_EQ(Read(PathOf("B.nc")), "N10\r\n");
   commands.Enqueue();
   EXPECT_TRUE(rig.editor.shown) << "No keeps the window";
-  EXPECT_TRUE(rig.view.buffers[1].text.isEmpty());
+  EXPECT_TRUE(rig.programs.Program(1).Text().isEmpty());
   ASSERT_EQ(rig.dialogs.shown.size(), 3u);
   for (const auto& shown : rig.dialogs.shown) {
     EXPECT_EQ(shown.title, "Incomplete Program");
@@ -176,7 +177,7 @@ TEST_F(ReceiveEditorTest, AnIncompleteProgramIsSavedOrEnqueuedOnlyWhenTheOperato
   rig.editor.text.text = "N20\r\n";
   commands.Enqueue();
   EXPECT_EQ(rig.dialogs.shown.size(), 3u) << "nothing more to warn about";
-  EXPECT_EQ(rig.view.buffers[1].text, "N20\r\n");
+  EXPECT_EQ(rig.programs.Program(1).Text(), "N20\r\n");
 }
 
 TEST_F(ReceiveEditorTest, TheFolderStepAsksWhenTheFolderIsNotTheMachinesDefault) {
@@ -195,7 +196,7 @@ TEST_F(ReceiveEditorTest, TheFolderStepAsksWhenTheFolderIsNotTheMachinesDefault)
   EXPECT_EQ(Questions(), 1) << "the default folder asks nothing";
   EXPECT_EQ(rig.commands.EditorFolder(), files.path());
 
-  rig.machines.SetCurrentMachine(0);
+  rig.commands.SetMachine(0);
   rig.dialogs.files = {PathOf("C.nc")};
   rig.commands.Save();
   EXPECT_EQ(Questions(), 1) << "no machine, no question";
@@ -244,28 +245,28 @@ TEST_F(ReceiveEditorTest, OpenLoadsAFileOrSaysItCouldNotBeOpened) {
 TEST_F(ReceiveEditorTest, EnqueueMovesTheTextIntoTheMachinesBuffer) {
   rig.editor.shown = true;
   rig.editor.text.text = "N10\r\nN20\r\n";
-  rig.view.buffers[1].text = "old";
-  rig.view.buffers[1].readOnly = true;
-  rig.view.queues[1].items = {"q.nc"};
-  rig.view.queues[1].current = 0;
+  rig.programs.Program(1).SetText("old");
+  rig.programs.Program(1).SetReadOnly(true);
+  rig.programs.Program(1).AddToQueue("/nc/q.nc", "q.nc");
+  rig.programs.Program(1).TakeChosenQueueIndex(0);
   rig.commands.Enqueue();
-  EXPECT_EQ(rig.view.buffers[1].text, "N10\r\nN20\r\n");
-  EXPECT_TRUE(rig.view.buffers[1].readOnly) << "left as it was";
-  EXPECT_EQ(rig.view.queues[1].items, QStringList("q.nc"));
-  EXPECT_EQ(rig.view.queues[1].current, -1) << "q.nc is no longer what the buffer holds";
-  EXPECT_EQ(rig.view.fileNames[1].text, "Unknown File/Data");
+  EXPECT_EQ(rig.programs.Program(1).Text(), "N10\r\nN20\r\n");
+  EXPECT_TRUE(rig.programs.Program(1).IsReadOnly()) << "left as it was";
+  EXPECT_EQ(rig.programs.Program(1).QueueNames(), QStringList("q.nc"));
+  EXPECT_EQ(rig.programs.Program(1).QueueIndex(), -1) << "q.nc is no longer what the buffer holds";
+  EXPECT_EQ(rig.programs.Program(1).FilePath(), "Unknown File/Data");
   EXPECT_FALSE(rig.editor.shown);
   EXPECT_EQ(Read(QDir(rig.folder.path()).filePath("savefile.tmp")), QByteArray("N10\r\nN20\r\n"));
 
   rig.editor.shown = true;
   rig.editor.fileName.text = "/nc/PART1.nc";
   rig.commands.Enqueue();
-  EXPECT_EQ(rig.view.fileNames[1].text, "/nc/PART1.nc");
-  EXPECT_TRUE(rig.view.buffers[1].text.isEmpty());
+  EXPECT_EQ(rig.programs.Program(1).FilePath(), "/nc/PART1.nc");
+  EXPECT_TRUE(rig.programs.Program(1).Text().isEmpty());
 }
 
 TEST_F(ReceiveEditorTest, EnqueueWithoutAMachineSaysSoAndKeepsTheWindow) {
-  rig.machines.SetCurrentMachine(0);
+  rig.commands.SetMachine(0);
   rig.editor.shown = true;
   rig.editor.text.text = "N10\r\n";
   rig.commands.Enqueue();

@@ -20,21 +20,26 @@ class ReceiveRig : public TransmitRig {
     transfer.SetReceiveStopper([this] { receiver.StopTimerAndBand(); });
     transfer.SetReceiveWatch([this] { return receiver.IsReceiving(); });
     receiver.SetDialogs(&dialogs);
+    // A receive ends the port scan's mode, as the window wires it.
+    receiver.SetScanModeEnder([this] { scanMode = false; });
+    commands.SetMachine(1);
   }
 
   // The machine's port as the scan ports were set at start-up.
   QTemporaryDir folder;
   MemoryEditorView editor;
-  Receiver receiver{port, machines, control, editor, view};
+  Receiver receiver{port, machines, control, editor};
+  // The port scan's mode, as a scan leaves it.
+  bool scanMode = false;
   int settingsSaves = 0;
   ReceiveEditor commands{
       editor,
       machines,
       control,
-      view,
+      programs,
       dialogs,
       folder.path(),
-      {[this] { return receiver.ScanMode(); }, [this] { ++settingsSaves; },
+      {[this] { return scanMode; }, [this] { ++settingsSaves; },
        [this] { receiver.ReceiveTimer().SetEnabled(false); },
        [this] { return receiver.DataDiscarded(); }, [this] { receiver.ForgetDiscardedData(); },
        [this] { return receiver.KeepReceived(); }}};

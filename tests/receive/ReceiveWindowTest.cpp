@@ -63,7 +63,8 @@ class ReceiveWindowTest : public testing::Test {
     machine[Field::MCCRLF] = QStringLiteral("OFF");
     machines.SetMachineCount(1);
     machines.SetCurrentMachine(1);
-    control.ConfigurePort();
+    editor.SetMachine(1);
+    control.ConfigurePort(1);
   }
 
   // Shows the window (by default as the toolbar's Editor entry does) and runs action in it.
@@ -106,19 +107,20 @@ class ReceiveWindowTest : public testing::Test {
   std::array<FakeSerialPort, 6> scanPorts;
   NoPortMarks marks;
   PortControl control{port, machines, marks};
-  MemoryTransmitView transmit;
+  MachinePrograms programs;
   RecordingDialogs dialogs;
+  bool scanMode = false;  // as a port scan leaves it
   int timerStops = 0;
   QStringList infos;
   ReceiveEditorWindow window;
-  Receiver receiver{port, machines, control, window, transmit};
+  Receiver receiver{port, machines, control, window};
   ReceiveEditor editor{window,
                        machines,
                        control,
-                       transmit,
+                       programs,
                        dialogs,
                        folder.path(),
-                       {[this] { return receiver.ScanMode(); }, [] {},
+                       {[this] { return scanMode; }, [] {},
                         [this] {
                           ++timerStops;
                           receiver.ReceiveTimer().SetEnabled(false);
@@ -299,7 +301,7 @@ TEST_F(ReceiveWindowTest, OpensInTheFormOfAReceiveOrAScan) {
     if (machine) SelectMachine();
     for (const bool scanning : {false, true}) {
       SCOPED_TRACE(testing::Message() << "scan " << scanning << ", machine " << machine);
-      receiver.SetScanMode(scanning);
+      scanMode = scanning;
       ShowAnd([&] {
         EXPECT_EQ(Child("frmAutoInf")->isVisible(), scanning);
         EXPECT_EQ(Child("Label3")->isEnabled(), !scanning);
@@ -343,11 +345,11 @@ TEST_F(ReceiveWindowTest, EveryWayOfClosingEndsTheShowing) {
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(timerStops, stopsBefore + 1);
   }
-  EXPECT_EQ(transmit.fileNames[1].text, "Unknown File/Data");
+  EXPECT_EQ(programs.Program(1).FilePath(), "Unknown File/Data");
 }
 
 TEST_F(ReceiveWindowTest, CommandsReachTheLogic) {
-  receiver.SetScanMode(true);
+  scanMode = true;
   ShowAnd([&] {
     window.TextArea().SetText(QStringLiteral("N10 G0\r\n"));
     window.FileNameBox().SetText(QStringLiteral("/cnc/PART1"));
@@ -374,7 +376,7 @@ TEST_F(ReceiveWindowTest, CommandsReachTheLogic) {
 }
 
 TEST_F(ReceiveWindowTest, OperatorCannotTickTheScanResults) {
-  receiver.SetScanMode(true);
+  scanMode = true;
   ShowAnd([&] {
     for (const char* box : {"chkCTSOK", "chkSpeedOK", "chkDBitsOK", "chkParityOK"}) {
       ClickThroughWindow(box);
@@ -387,7 +389,7 @@ TEST_F(ReceiveWindowTest, OperatorCannotTickTheScanResults) {
 }
 
 TEST_F(ReceiveWindowTest, EachShowingStartsAsTheWindowWasMade) {
-  receiver.SetScanMode(true);
+  scanMode = true;
   ShowAnd([&] {
     window.FlowDetected().SetDown(true);
     window.FlowResult().SetText(QStringLiteral("unknown"));
@@ -433,7 +435,7 @@ TEST_F(ReceiveWindowTest, ReceivedProgramArrivesByteForByte) {
           return true;
         });
       },
-      [&] { receiver.StartReceive(); });
+      [&] { receiver.StartReceive(1); });
   EXPECT_EQ(arrived, QString::fromLatin1(program));
 }
 
@@ -461,7 +463,7 @@ TEST_F(ReceiveWindowTest, ClosingBetweenTwoCharactersEndsTheReceive) {
           return true;
         });
       },
-      [&] { receiver.StartReceive(); });
+      [&] { receiver.StartReceive(1); });
   QObject::disconnect(watch);
   EXPECT_GT(shownAtClose.size(), 0);
   EXPECT_LT(shownAtClose.size(), program.size());

@@ -95,7 +95,7 @@ QString Receive(ReceiveRig& rig, const std::vector<QByteArray>& chunks, int clos
     at += 300;
   }
   rig.After(closeAfterMs, [&] { rig.editor.Close(); });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   return rig.editor.text.text;
 }
 
@@ -135,11 +135,12 @@ TEST(Receive, StartSendsXoffThenXonOrXonAloneAndTheEndReconfiguresThePort) {
       EXPECT_TRUE(rig.Port().DtrLine());
       rig.editor.Close();
     });
-    rig.receiver.StartReceive();
+    rig.scanMode = true;
+    rig.receiver.StartReceive(1);
     EXPECT_EQ(rig.Cnc().ReceivedBytes(), released ? QByteArray("\x13\x11") : QByteArray("\x11"));
     EXPECT_EQ(rig.Port().FlowMode(), serial_code::kFlowRtsCts) << "the machine's own settings";
     EXPECT_FALSE(rig.receiver.ReceiveTimer().IsEnabled());
-    EXPECT_FALSE(rig.receiver.ScanMode());
+    EXPECT_FALSE(rig.scanMode) << "a receive ends the scan's mode";
   }
 }
 
@@ -162,7 +163,7 @@ TEST(Receive, PacingHoldsAFastControlAndLosesNothing) {
     if (rig.editor.text.text.size() == program.size()) rig.editor.Close();
   });
   closer->SetEnabled(true);
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
 
   EXPECT_EQ(rig.editor.text.text, Text(program));
   EXPECT_FALSE(rig.editor.overflowNote.visible);
@@ -199,7 +200,7 @@ TEST(Receive, InputThatPiledUpBeforeTheHoldIsAllKept) {
   });
   closer->SetEnabled(true);
   rig.After(60'000, [&] { rig.editor.Close(); });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
 
   EXPECT_EQ(stalls, 3);
   EXPECT_EQ(rig.editor.text.text.size(), program.size());
@@ -231,7 +232,7 @@ TEST(Receive, AControlIgnoringXoffOverflowsTheBufferAndTheReceiveGoesOn) {
     rig.commands.Save();
     rig.editor.Close();
   });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   const QString received = rig.editor.text.text;
   EXPECT_LT(received.size(), program.size()) << "input was discarded";
   EXPECT_TRUE(received.endsWith("N99999 END\r\n")) << "and the receive went on";
@@ -245,7 +246,7 @@ TEST(Receive, ClosingTheEditorInTheMiddleOfAChunkEndsCleanly) {
   rig.bench.Clock().SetYieldStep(sim::Milliseconds(1));  // a character a millisecond
   rig.After(50, [&] { rig.Cnc().Send(QByteArray(500, 'A')); });
   rig.After(200, [&] { rig.editor.Close(); });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   rig.bench.RunFor(1000);
   EXPECT_LT(rig.editor.text.text.size(), 500) << "the rest of the chunk was dropped";
   EXPECT_FALSE(rig.receiver.ReceiveTimer().IsEnabled());
@@ -253,7 +254,7 @@ TEST(Receive, ClosingTheEditorInTheMiddleOfAChunkEndsCleanly) {
   rig.After(50, [&] { rig.Cnc().Send("N1\r\n"); });
   rig.After(1000, [&] { rig.editor.Close(); });
   rig.editor.text.text.clear();
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   EXPECT_EQ(rig.editor.text.text, "N1\r\n");
 }
 
@@ -268,16 +269,16 @@ TEST(Receive, AChunkLeftByALostPortIsShownAndNotCarriedOver) {
     rig.bench.Line().Unplug();
   });
   rig.After(1000, [&] { rig.editor.Close(); });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   EXPECT_EQ(rig.editor.text.text, QString(500, u'A'));
 
   rig.bench.Line().Plug();
-  rig.control.ConfigurePort();
+  rig.control.ConfigurePort(1);
   rig.bench.Clock().SetYieldStep(sim::Milliseconds(1) / 1000);
   rig.After(50, [&] { rig.Cnc().Send("N1\r\n"); });
   rig.After(1000, [&] { rig.editor.Close(); });
   rig.editor.text.text.clear();
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   EXPECT_EQ(rig.editor.text.text, "N1\r\n");
 }
 
@@ -298,7 +299,7 @@ TEST(Receive, ALostPortIsToldOnceAndEndsTheReceive) {
     EXPECT_FALSE(rig.editor.bandVisible);
     rig.commands.Exit();
   });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
 
   const QString lost = QStringLiteral("COM1: The port was lost: the device has been removed");
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
@@ -339,7 +340,7 @@ TEST(Receive, EndingWhileTheControlStillSendsIsRecordedAsStopped) {
     Record record(rig);
     rig.After(100, [&] { rig.Cnc().Punch(program); });
     rig.After(c.closeAtMs, [&] { rig.commands.Exit(); });
-    rig.receiver.StartReceive();
+    rig.receiver.StartReceive(1);
     ASSERT_EQ(record.Logged().size(), 1u);
     const TransferEntry entry = record.Logged().back();
     EXPECT_EQ(ResultText(entry.result), c.result);
@@ -411,7 +412,7 @@ TEST(Receive, ExitAsksBeforeAProgramTheArchiveCouldNotKeepGoes) {
         EXPECT_FALSE(rig.editor.shown) << "saved: it closes unasked";
       });
       rig.After(10'000, [&] { rig.editor.Close(); });
-      rig.receiver.StartReceive();
+      rig.receiver.StartReceive(1);
       full.reset();
 
       std::vector<RecordingDialogs::Shown> questions;
@@ -458,7 +459,7 @@ TEST(Receive, NothingIsTakenWithThePortClosedOrNoMachine) {
     EXPECT_EQ(rig.editor.band[0], bandBefore) << "the band stands still";
     rig.editor.Close();
   });
-  rig.receiver.StartReceive();
+  rig.receiver.StartReceive(1);
   EXPECT_TRUE(rig.editor.text.text.isEmpty());
   EXPECT_FALSE(rig.editor.overflowNote.visible);
 }

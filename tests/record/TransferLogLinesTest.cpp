@@ -69,8 +69,8 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
        {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
          r.rig.SetProgram(kProgram);
-         r.rig.view.fileNames[1].text = "/cnc/O1234.NC";
-         r.rig.send.Send();
+         r.rig.programs.Program(1).SetFilePath("/cnc/O1234.NC");
+         r.rig.send.Send(1);
        },
        TransferDirection::kSend,
        "/cnc/O1234.NC",
@@ -83,9 +83,9 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
        {{Field::MCFLOW, "2"}},
        [](RecordedRig& r) {
          r.rig.SetProgram(QString::fromLatin1(kProgram).repeated(20));
-         r.rig.view.fileNames[1].text = "Unknown File/Data";
+         r.rig.programs.Program(1).SetFilePath("Unknown File/Data");
          r.rig.After(400, [&r] { r.rig.transfer.StopTransfer(); });
-         r.rig.send.Send();
+         r.rig.send.Send(1);
        },
        TransferDirection::kSend,
        "buffer",
@@ -99,7 +99,7 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
        [](RecordedRig& r) {
          r.rig.SetProgram(QString::fromLatin1(kProgram).repeated(20));
          r.rig.After(400, [&r] { r.rig.bench.Line().Unplug(); });
-         r.rig.send.Send();
+         r.rig.send.Send(1);
        },
        TransferDirection::kSend,
        "buffer",
@@ -112,12 +112,12 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
        {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
          const QByteArray bytes("\x00\x0A\x0D\x11\x13\xC8\xFF", 7);
-         r.rig.view.fileNames[1].text = r.WriteFile("TOOL.BIN", bytes);
+         r.rig.programs.Program(1).SetFilePath(r.WriteFile("TOOL.BIN", bytes));
          qint64 listed = 0;
          QString listing("\t");
          AppendHexListing(listing, bytes, listed);
          r.rig.SetProgram(listing);
-         r.rig.send.Send();
+         r.rig.send.Send(1);
        },
        TransferDirection::kSendBinary,
        "TOOL.BIN",
@@ -129,9 +129,9 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
       {"a large file spooled from disk",
        {{Field::MCFLOW, "1"}},
        [](RecordedRig& r) {
-         r.rig.view.fileNames[1].text = r.WriteFile("BIG.NC", "N1 X1\nN2 X2\n\nN3 X3");
+         r.rig.programs.Program(1).SetFilePath(r.WriteFile("BIG.NC", "N1 X1\nN2 X2\n\nN3 X3"));
          r.rig.SetProgram(kSpoolHeader);
-         r.rig.send.Send();
+         r.rig.send.Send(1);
        },
        TransferDirection::kSendFromDisk,
        "BIG.NC",
@@ -145,7 +145,7 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
        [](RecordedRig& r) {
          r.rig.SetProgram(kProgram);
          r.rig.After(2000, [&r] { r.rig.send.CancelWait(); });
-         r.rig.send.Send();
+         r.rig.send.Send(1);
        },
        TransferDirection::kSend,
        "buffer",
@@ -159,7 +159,7 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
        [](RecordedRig& r) {
          r.rig.After(100, [&r] { r.rig.Cnc().Punch(QByteArray(10, '\0') + kProgram); });
          r.rig.After(3000, [&r] { r.rig.editor.Close(); });
-         r.rig.receiver.StartReceive();
+         r.rig.receiver.StartReceive(1);
        },
        TransferDirection::kReceive,
        "archive",
@@ -174,7 +174,7 @@ TEST(TransferLogLinesTest, EachTransferLeavesOneLineWithItsColumns) {
          r.rig.After(100, [&r] { r.rig.Cnc().Punch(kProgram); });
          r.rig.After(1000, [&r] { r.rig.bench.Line().Unplug(); });
          r.rig.After(2000, [&r] { r.rig.editor.Close(); });
-         r.rig.receiver.StartReceive();
+         r.rig.receiver.StartReceive(1);
        },
        TransferDirection::kReceive,
        "archive",

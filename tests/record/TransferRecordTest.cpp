@@ -48,7 +48,7 @@ class TransferRecordTest : public SimulatedMainWindowTest {
   void SetUp() override { Start(Path("data")); }
 
   void SelectMill() {
-    QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
+    QTest::mouseClick(window->Harness().upper->IconArea()->Icon(1), Qt::LeftButton);
     ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
   }
   QStringList Archived() const {
@@ -60,8 +60,8 @@ class TransferRecordTest : public SimulatedMainWindowTest {
     return log ? log->entries : std::vector<TransferEntry>();
   }
   void Send(const QString& program) {
-    window->Transmitting().Buffer(1).SetText(program);
-    QTest::mouseClick(window->Transmit()->SendButton(), Qt::LeftButton);
+    window->Harness().programs.Program(1).SetText(program);
+    QTest::mouseClick(window->Harness().transmit->SendButton(), Qt::LeftButton);
     // The next Send is no late click on Stop.
     for (int i = 0; i < 1100; ++i) clock.Idle();
   }
@@ -87,7 +87,7 @@ class TransferRecordTest : public SimulatedMainWindowTest {
       });
       pump->start(0);
     });
-    QTest::mouseClick(window->Tools()->Picture(3), Qt::LeftButton);
+    QTest::mouseClick(window->Harness().tools->Picture(3), Qt::LeftButton);
     EXPECT_TRUE(ran);
   }
   // How many message boxes with this title have been shown.
@@ -153,7 +153,7 @@ TEST_F(TransferRecordTest, EveryWayAReceiveEndsLeavesExactlyOneFileWithTheProgra
     closed = true;
     emit editor->exitRequested();
   });
-  QTest::mouseClick(window->Tools()->Picture(3), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().tools->Picture(3), Qt::LeftButton);
   EXPECT_TRUE(closed);
   EXPECT_EQ(Archived(), before);
   EXPECT_EQ(Logged().back().bytes, 0);
@@ -173,7 +173,7 @@ TEST_F(TransferRecordTest, ARecordThatCannotBeWrittenStopsNoTransferAndIsToldOnc
     Send(program);
     EXPECT_EQ(cnc.ReceivedBytes(),
               QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0'));
-    EXPECT_EQ(window->Transmit()->Percent()->text(), "100%");
+    EXPECT_EQ(window->Harness().transmit->Percent()->text(), "100%");
   }
   // The received program could not be kept either: Exit asks about it (its own test below).
   Receive([](ReceiveEditorWindow* editor) { emit editor->exitRequested(); });
@@ -190,8 +190,8 @@ TEST_F(TransferRecordTest, ARecordThatCannotBeWrittenStopsNoTransferAndIsToldOnc
 // other machine not to be selected, until it lets go; then every trailer byte arrives once and
 // the transfer is recorded complete.
 TEST_F(TransferRecordTest, ATrailerHeldByXoffEndsTheTransferOnlyOnceItIsOnTheLine) {
-  QTest::mouseDClick(window->Upper()->IconArea()->AddMachineIcon(), Qt::LeftButton);
-  ASSERT_EQ(window->Machines().MachineCount(), 2);
+  QTest::mouseDClick(window->Harness().upper->IconArea()->AddMachineIcon(), Qt::LeftButton);
+  ASSERT_EQ(window->Harness().machines.MachineCount(), 2);
   SelectMill();
   const QByteArray program = "N10 G0 X5\r\n";
   const struct {
@@ -207,7 +207,7 @@ TEST_F(TransferRecordTest, ATrailerHeldByXoffEndsTheTransferOnlyOnceItIsOnTheLin
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    window->Machines().Machine(1)[Field::MCMODE] = c.mode;
+    window->Harness().machines.Machine(1)[Field::MCMODE] = c.mode;
     cnc.ClearReceived();
     bool held = false;
     bool checked = false;
@@ -219,10 +219,10 @@ TEST_F(TransferRecordTest, ATrailerHeldByXoffEndsTheTransferOnlyOnceItIsOnTheLin
         heldAt = clock.Elapsed();
       } else if (held && !checked && clock.Elapsed() - heldAt >= sim::Milliseconds(3000)) {
         checked = true;
-        EXPECT_TRUE(window->Transmit()->StopButton()->isVisible()) << "the transfer runs on";
-        EXPECT_TRUE(window->Transmit()->WaitingPanel()->isVisible());
-        QTest::mouseClick(window->Upper()->IconArea()->Icon(2), Qt::LeftButton);
-        EXPECT_EQ(window->Machines().CurrentMachine(), 1) << "no other machine meanwhile";
+        EXPECT_TRUE(window->Harness().transmit->StopButton()->isVisible()) << "the transfer runs on";
+        EXPECT_TRUE(window->Harness().transmit->WaitingPanel()->isVisible());
+        QTest::mouseClick(window->Harness().upper->IconArea()->Icon(2), Qt::LeftButton);
+        EXPECT_EQ(window->Harness().machines.CurrentMachine(), 1) << "no other machine meanwhile";
         EXPECT_TRUE(port.IsOpen());
         cnc.Release();
       }
@@ -287,7 +287,7 @@ TEST_F(TransferRecordTest, ExitAndTheCloseBoxAskBeforeAnUnkeptProgramGoes) {
     EXPECT_FALSE(editor->IsShown());
   });
   EXPECT_EQ(Shown("Program Not Saved"), 3) << "Enqueue drops nothing";
-  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), kPunched);
+  EXPECT_EQ(window->Harness().programs.Program(1).Text(), kPunched);
 }
 
 // During a transfer at 9600 bit/s the title shows the rate and a time left that is within 10% of
@@ -303,7 +303,7 @@ TEST_F(TransferRecordTest, TheTitleShowsTheRateAndATimeLeftWithinTenPercent) {
   };
   std::vector<Reading> readings;
   auto watch = clock.CreateTicker(1000, [&] {
-    if (window->Transmit()->StopButton()->isVisible()) {
+    if (window->Harness().transmit->StopButton()->isVisible()) {
       readings.push_back({clock.Elapsed(), window->windowTitle()});
     }
   });
@@ -346,7 +346,7 @@ TEST_F(TransferRecordTest, CtrlLShowsTheRecordAndAReceivedProgramGoesBackToWork)
 
   QApplication::setActiveWindow(window.get());
   QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
-  TransferRecordWindow* record = window->Record().RecordWindow();
+  TransferRecordWindow* record = window->Harness().record.RecordWindow();
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->isVisible());
   ASSERT_EQ(record->Shown().size(), 3u);
@@ -370,8 +370,8 @@ TEST_F(TransferRecordTest, CtrlLShowsTheRecordAndAReceivedProgramGoesBackToWork)
   });
   QTest::mouseClick(record->OpenButton(), Qt::LeftButton);
   EXPECT_EQ(opened, kPunched);
-  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), kPunched);
-  EXPECT_TRUE(window->Transmit()->FileName(1)->text().endsWith(u"_O0002.nc"));
+  EXPECT_EQ(window->Harness().programs.Program(1).Text(), kPunched);
+  EXPECT_TRUE(window->Harness().transmit->FileName(1)->text().endsWith(u"_O0002.nc"));
   record->close();
 
   // From inside the editor, the record opens over it and a program goes into it.
@@ -387,7 +387,7 @@ TEST_F(TransferRecordTest, CtrlLShowsTheRecordAndAReceivedProgramGoesBackToWork)
     inEditor = editor->TextArea().Text();
     emit editor->exitRequested();
   });
-  QTest::mouseClick(window->Tools()->Picture(1), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().tools->Picture(1), Qt::LeftButton);
   EXPECT_EQ(inEditor, kPunched);
 }
 
@@ -398,12 +398,12 @@ TEST_F(TransferRecordTest, TheRecordWindowLeavesStopWithinReachDuringATransfer) 
   Send(QStringLiteral("N1\r\n"));
   bool checked = false;
   auto script = clock.CreateTicker(50, [&] {
-    QPushButton* stop = window->Transmit()->StopButton();
+    QPushButton* stop = window->Harness().transmit->StopButton();
     if (checked || !stop->isVisible() || cnc.ReceivedBytes().size() < 200) return;
     checked = true;
     QApplication::setActiveWindow(window.get());
     QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
-    TransferRecordWindow* record = window->Record().RecordWindow();
+    TransferRecordWindow* record = window->Harness().record.RecordWindow();
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->isVisible());
     EXPECT_EQ(record->parentWidget(), nullptr);

@@ -91,7 +91,7 @@ struct NetworkRig {
   testing_support::RecordingDialogs dialogs;
   std::unique_ptr<Ticker> timer2 =
       machine.clock.CreateTicker(100, [this] { senders.transfer.GuardInput(); });
-  SendCommand send{machine.port,   machine.machines, senders.view, senders.transfer,
+  SendCommand send{machine.port,     machine.machines, senders.programs, senders.view, senders.transfer,
                    senders.blocks, senders.disk,     dialogs,      *timer2};
 };
 
@@ -163,10 +163,10 @@ TEST_P(ThroughSer2Net, EveryNcModesStreamArrivesByteForByte) {
     rig->machine.Machine()[Field::MCBLKTIC] = "5";
     rig->machine.Machine()[Field::MCBLKNUL] = "ON";
     ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
-    rig->senders.view.buffers[1].text = c.program;
+    rig->senders.programs.Program(1).SetText(c.program);
     // A click on Send just after a transfer ends is taken for one meant for Stop.
     ASSERT_TRUE(WaitUntil([&] { return rig->send.TakesClicks(); }));
-    rig->send.Send();
+    rig->send.Send(1);
     ASSERT_TRUE(rig->dialogs.shown.empty()) << rig->dialogs.shown[0].text.toStdString();
     expectedSoFar += c.expected.size();
     ASSERT_TRUE(WaitUntil([&] { return machine.ReceivedCount() >= expectedSoFar; }));
@@ -195,11 +195,11 @@ TEST_P(ThroughSer2Net, ABinaryFileWithEveryByteValueArrivesUnchanged) {
   QString listing(QStringLiteral("\t"));
   qint64 listed = 0;
   AppendHexListing(listing, bytes, listed);
-  rig->senders.view.buffers[1].text = listing;
-  rig->senders.view.fileNames[1].text = path;
+  rig->senders.programs.Program(1).SetText(listing);
+  rig->senders.programs.Program(1).SetFilePath(path);
 
   PtyReader machine(peer);
-  rig->send.Send();
+  rig->send.Send(1);
   ASSERT_TRUE(WaitUntil([&] { return machine.ReceivedCount() >= bytes.size(); }));
   machine.Stop();
   EXPECT_EQ(machine.Received().size(), bytes.size());
@@ -316,11 +316,11 @@ TEST_P(ThroughSer2Net, AnXoffHoldsTheOutputWithinAPieceAndAHundredHoldsLoseAndDo
   for (int n = 1; program.size() < length; ++n) {
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
   }
-  rig->senders.view.buffers[1].text = program;
+  rig->senders.programs.Program(1).SetText(program);
   const QByteArray expected = Nuls(50) + program.toLatin1() + "\r\n" + Nuls(50);
 
   RepeatedlyHoldingMachine machine(peer, *rig->watched, kBetween, expected.size());
-  rig->senders.blocks.SendBuffer();
+  rig->senders.blocks.SendBuffer(1);
   const QByteArray received = machine.Received();
 
   EXPECT_FALSE(machine.GaveUp()) << "nothing moved for 30 s with " << received.size() << " of "
@@ -343,8 +343,7 @@ void ExpectAPunchedProgramArrivesExactly(NetworkRig* rig, PtyPeer& peer) {
     program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n * 3) + " F200\r\n";
   }
   testing_support::MemoryEditorView editor;
-  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor,
-                    rig->senders.view);
+  Receiver receiver(rig->Port(), rig->machine.machines, rig->machine.control, editor);
   // As the main window wires them: the 100 ms input guard leaves a receive's input alone.
   rig->senders.transfer.SetReceiveWatch([&] { return receiver.IsReceiving(); });
   const auto started = std::chrono::steady_clock::now();
@@ -356,7 +355,7 @@ void ExpectAPunchedProgramArrivesExactly(NetworkRig* rig, PtyPeer& peer) {
   });
   closer->SetEnabled(true);
   PunchingMachine machine(peer, program);
-  receiver.StartReceive();
+  receiver.StartReceive(1);
 
   const QByteArray text = editor.text.text.toLatin1();
   EXPECT_EQ(text.size(), program.size());
@@ -422,7 +421,7 @@ TEST_P(ThroughSer2Net, KillingTheServerMidTransferEndsItWithTheMessageWithinThre
   ASSERT_TRUE(rig->Configure()) << rig->Port().LastError().toStdString();
   QString program;
   for (int n = 1; program.size() < 400'000; ++n) program += QStringLiteral("N%1 X1\r\n").arg(n);
-  rig->senders.view.buffers[1].text = program;
+  rig->senders.programs.Program(1).SetText(program);
   PtyReader machine(peer);
   QElapsedTimer sinceKill;
   auto killer = rig->machine.clock.CreateTicker(5, [&] {
@@ -433,7 +432,7 @@ TEST_P(ThroughSer2Net, KillingTheServerMidTransferEndsItWithTheMessageWithinThre
   });
   killer->SetEnabled(true);
 
-  rig->send.Send();
+  rig->send.Send(1);
 
   ASSERT_TRUE(sinceKill.isValid()) << "the transfer ended before the server was killed";
   EXPECT_LT(sinceKill.elapsed(), 3000);

@@ -83,17 +83,16 @@ class PortControlTest : public testing::Test {
   bool Failed() const { return view.events.contains(PortControl::kAttentionText); }
 };
 
-TEST_F(PortControlTest, NoMachineSelectedChangesNothing) {
+TEST_F(PortControlTest, NoMachineChangesNothing) {
   port.open = true;
-  machines.SetCurrentMachine(0);
-  control.ConfigurePort();
+  control.ConfigurePort(0);
   EXPECT_TRUE(port.log.isEmpty());
   EXPECT_TRUE(port.open);
 }
 
 TEST_F(PortControlTest, OpensCloseOpenAndRaisesTheLines) {
   port.open = true;
-  control.ConfigurePort();
+  control.ConfigurePort(1);
   EXPECT_EQ(port.log, QStringList({"close", "open", "close", "open"}));
   EXPECT_TRUE(port.IsOpen());
   EXPECT_TRUE(port.RtsLine());
@@ -161,7 +160,7 @@ TEST_F(PortControlTest, SettingsBecomePortCodes) {
     Machine() = MachineRecord::NewMachine();
     Machine()[c.field] = QString::fromLatin1(c.value);
 
-    freshControl.ConfigurePort();
+    freshControl.ConfigurePort(1);
 
     const std::string what =
         std::string(kFieldKeys[static_cast<std::size_t>(c.field)]) + "=" + c.value;
@@ -186,20 +185,20 @@ TEST_F(PortControlTest, BlockEndFollowsTheMachineAndAnUnknownOneLeavesThePortClo
   } cases[] = {{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}, {"CRLFLF", "\r\n\n"}};
   for (const auto& c : cases) {
     Machine()[Field::MCEOB] = QString::fromLatin1(c.eob);
-    control.ConfigurePort();
+    control.ConfigurePort(1);
     EXPECT_EQ(control.TxBlockEnd(), c.blockEnd) << c.eob;
     EXPECT_TRUE(port.IsOpen()) << c.eob;
   }
   // Without a block end the whole program would go out as one line: nothing goes out.
   Machine()[Field::MCEOB] = "crlf";
-  control.ConfigurePort();
+  control.ConfigurePort(1);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(view.events.contains(PortControl::kAttentionText));
 }
 
 TEST_F(PortControlTest, LowerCaseParityShowsTheFailureWithoutOpening) {
   Machine()[Field::MCPARITY] = "even";
-  control.ConfigurePort();
+  control.ConfigurePort(1);
   EXPECT_EQ(view.events, QStringList({"marker 1 shown", PortControl::kAttentionText,
                                       "marker 1 hidden", "marker 1 shown"}));
   EXPECT_FALSE(port.log.contains("open"));
@@ -209,7 +208,7 @@ TEST_F(PortControlTest, LowerCaseParityShowsTheFailureWithoutOpening) {
 
 TEST_F(PortControlTest, APortThatCannotOpenIsMarked) {
   port.openFails = true;
-  control.ConfigurePort();
+  control.ConfigurePort(1);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(Failed());
 }

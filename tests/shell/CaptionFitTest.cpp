@@ -170,7 +170,7 @@ TEST_F(CaptionFitTest, CaptionsFaceIsTheOneInstalled) {
 // wait" buttons too, and after "?" everything. The explanation may be cut by the panel.
 TEST_F(CaptionFitTest, WaitingPanelCaptionsShowWholeInEveryPlaceOfThePanel) {
   Start();
-  QFrame* panel = window->Transmit()->WaitingPanel();
+  QFrame* panel = window->Harness().transmit->WaitingPanel();
   panel->show();
   const struct {
     const char* state;
@@ -191,7 +191,7 @@ TEST_F(CaptionFitTest, WaitingPanelCaptionsShowWholeInEveryPlaceOfThePanel) {
 
 TEST_F(CaptionFitTest, RepeatPanelCaptionsShowWholeWithEveryCaptionTheyTake) {
   Start();
-  QFrame* panel = window->Transmit()->RepeatPanel();
+  QFrame* panel = window->Harness().transmit->RepeatPanel();
   panel->show();
   ExpectCaptionsShowWhole(panel, kCaptionFamily,
                           {{QStringLiteral("Label11"),
@@ -201,7 +201,7 @@ TEST_F(CaptionFitTest, RepeatPanelCaptionsShowWholeWithEveryCaptionTheyTake) {
 
 TEST_F(CaptionFitTest, TransferButtonsAndPreparingNoticeShowTheirCaptionsWhole) {
   Start();
-  TransmitPane* pane = window->Transmit();
+  TransmitPane* pane = window->Harness().transmit;
   pane->PauseButton()->show();
   pane->StopButton()->show();
   ExpectCaptionsShowWhole(pane, kCaptionFamily,
@@ -214,7 +214,7 @@ TEST_F(CaptionFitTest, TransferButtonsAndPreparingNoticeShowTheirCaptionsWhole) 
 
 TEST_F(CaptionFitTest, ToolbarCaptionsShowWhole) {
   Start();
-  ExpectCaptionsShowWhole(window->Tools(), kCaptionFamily);
+  ExpectCaptionsShowWhole(window->Harness().tools, kCaptionFamily);
 }
 
 // These windows choose their own faces, sized for their boxes; they are measured as they are.
@@ -226,14 +226,14 @@ TEST_F(CaptionFitTest, ReceiveEditorCaptionsShowWhole) {
 TEST_F(CaptionFitTest, SetupDialogCaptionsShowWhole) {
   WriteIni(Section(1, Machine(QStringLiteral("LATHE1"))));
   Start();
-  QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().upper->IconArea()->Icon(1), Qt::LeftButton);
   bool measured = false;
   const auto setupWatch = OnNextModal<SetupDialog>([&](SetupDialog* dialog) {
     ExpectCaptionsShowWhole(dialog, {});
     measured = true;
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Quit")), Qt::LeftButton);
   });
-  QTest::mouseClick(window->Tools()->SetupPicture(), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().tools->SetupPicture(), Qt::LeftButton);
   EXPECT_TRUE(measured);
 }
 

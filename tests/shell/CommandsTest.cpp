@@ -14,8 +14,8 @@ namespace {
 // operator reaches it.
 class CommandsTest : public testing::Test, public MainWindowHarness {
  protected:
-  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
-  MachineMenu* Menu() const { return window->Menu(); }
+  MachineIconArea* Icons() const { return window->Harness().upper->IconArea(); }
+  MachineMenu* Menu() const { return window->Harness().menu; }
 
   void StartWith(const QStringList& names) {
     WriteIni(Sections(names));
@@ -43,7 +43,7 @@ class CommandsTest : public testing::Test, public MainWindowHarness {
     return false;
   }
   void Click(QWidget* widget) const { QTest::mouseClick(widget, Qt::LeftButton); }
-  Toolbar* Tools() const { return window->Tools(); }
+  Toolbar* Tools() const { return window->Harness().tools; }
 };
 
 TEST_F(CommandsTest, TheMenuOpensBesideThePointerAndLeftOfItInTheLastColumn) {
@@ -52,7 +52,7 @@ TEST_F(CommandsTest, TheMenuOpensBesideThePointerAndLeftOfItInTheLastColumn) {
   ASSERT_TRUE(Menu()->IsOpen());
   EXPECT_NEAR(MenuLeft(), 2880 + 2400 + 105, 15);
   EXPECT_EQ(MenuTop(), 600);
-  EXPECT_EQ(window->Machines().CurrentMachine(), 2) << "the click after the release selects";
+  EXPECT_EQ(window->Harness().machines.CurrentMachine(), 2) << "the click after the release selects";
 
   RightClick(4, 105);
   EXPECT_NEAR(MenuLeft(), 5520 + 2400 + 105 - 1455, 15);
@@ -77,7 +77,7 @@ TEST_F(CommandsTest, EachItemActsOnTheCurrentMachine) {
   RightClick(2, 100);
   Choose("Rename");
   EXPECT_TRUE(Icons()->RenameBox()->isVisible());
-  window->Panel().CommitRename();
+  window->Harness().panel.CommitRename();
 
   RightClick(2, 100);
   Choose("Delete");
@@ -109,7 +109,7 @@ TEST_F(CommandsTest, EachItemActsOnTheCurrentMachine) {
     Choose(item);
     EXPECT_TRUE(editorShown) << item;
     EXPECT_EQ(scanPanel, QString(item) == "Port Scan") << item;
-    EXPECT_FALSE(window->ReceiveTimer().IsEnabled()) << item;
+    EXPECT_FALSE(window->Harness().receiving.Receive().ReceiveTimer().IsEnabled()) << item;
   }
 }
 
@@ -138,7 +138,7 @@ TEST_F(CommandsTest, OpenAndReceiveNeedAnOpenPortButPortScanDoesNot) {
 TEST_F(CommandsTest, NothingOpensDuringATransfer) {
   StartWith({"A"});
   Select(1);
-  window->Transmit()->StopButton()->show();
+  window->Harness().transmit->StopButton()->show();
   RightClick(1, 100);
   EXPECT_FALSE(Menu()->IsOpen());
   for (int n : {0, 1, 2, 3, 4, 7}) Click(Tools()->Picture(n));

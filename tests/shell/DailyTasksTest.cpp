@@ -25,7 +25,7 @@ class DailyTasksTest : public SimulatedMainWindowTest {
   DailyTasksTest() : SimulatedMainWindowTest("1200 7E1") {}
   void SetUp() override { OpenWindow(); }
 
-  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
+  MachineIconArea* Icons() const { return window->Harness().upper->IconArea(); }
   void RightClick(int machine) const {
     const QPoint at(7, 5);
     QTest::mouseRelease(Icons()->Icon(machine), Qt::RightButton, {}, at);
@@ -33,8 +33,8 @@ class DailyTasksTest : public SimulatedMainWindowTest {
   }
   void Choose(const QString& caption) const {
     for (int i = 0; i < MachineMenu::kItemCount; ++i) {
-      if (window->Menu()->Item(i)->text() == caption) {
-        QTest::mouseClick(window->Menu()->Item(i), Qt::LeftButton);
+      if (window->Harness().menu->Item(i)->text() == caption) {
+        QTest::mouseClick(window->Harness().menu->Item(i), Qt::LeftButton);
       }
     }
   }
@@ -42,7 +42,7 @@ class DailyTasksTest : public SimulatedMainWindowTest {
 
 TEST_F(DailyTasksTest, AddOpenSendReceiveAndEnqueue) {
   QTest::mouseDClick(Icons()->AddMachineIcon(), Qt::LeftButton);
-  ASSERT_EQ(window->Machines().MachineCount(), 1);
+  ASSERT_EQ(window->Harness().machines.MachineCount(), 1);
   QTest::mouseClick(Icons()->Icon(1), Qt::LeftButton);
   ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
 
@@ -55,10 +55,10 @@ TEST_F(DailyTasksTest, AddOpenSendReceiveAndEnqueue) {
   dialogs.answers = {Answer::Yes};  // the folder becomes the machine's default
   RightClick(1);
   Choose("Open");
-  TransmitPane* pane = window->Transmit();
+  TransmitPane* pane = window->Harness().transmit;
   ASSERT_EQ(pane->Queue(1)->count(), 1);
-  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), "%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n");
-  EXPECT_EQ(window->Machines().Machine(1)[Field::MCFOLDER], dir.path());
+  EXPECT_EQ(window->Harness().programs.Program(1).Text(), "%\r\nN10 G0 X5\r\nN20 M30\r\n%\r\n");
+  EXPECT_EQ(window->Harness().machines.Machine(1)[Field::MCFOLDER], dir.path());
 
   QTest::mouseClick(pane->SendButton(), Qt::LeftButton);
   const QByteArray nuls(50, '\0');
@@ -83,11 +83,11 @@ TEST_F(DailyTasksTest, AddOpenSendReceiveAndEnqueue) {
     });
     pump->start(0);
   });
-  QTest::mouseClick(window->Tools()->Picture(3), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().tools->Picture(3), Qt::LeftButton);
   EXPECT_EQ(arrived, QString::fromLatin1(punched));
-  EXPECT_EQ(window->Transmitting().Buffer(1).Text(), QString::fromLatin1(punched));
+  EXPECT_EQ(window->Harness().programs.Program(1).Text(), QString::fromLatin1(punched));
   EXPECT_EQ(pane->FileName(1)->text(), "Unknown File/Data");
-  EXPECT_FALSE(window->ReceiveTimer().IsEnabled());
+  EXPECT_FALSE(window->Harness().receiving.Receive().ReceiveTimer().IsEnabled());
   EXPECT_TRUE(port.IsOpen()) << "the machine's port again after the receive";
 }
 

@@ -23,13 +23,13 @@ class MainWindowTest : public testing::Test, public MainWindowHarness {
   }
   // What the operator sees of the layout: the regions' pixel geometry.
   void ExpectLaidOut(int height, int paneTop) const {
-    const MainWindow& w = *window;
+    MainWindow& w = *window;
     EXPECT_EQ(w.WindowHeight(), height);
     // Outer sizes, frame included, as the operator sees them.
     EXPECT_EQ(w.frameGeometry().height(), UnitsToPixels(height));
     EXPECT_EQ(w.frameGeometry().width(), UnitsToPixels(9360));
-    EXPECT_EQ(w.Machines().DragBarYPos(), paneTop);
-    TransmitPane* pane = w.Transmit();
+    EXPECT_EQ(w.Harness().machines.DragBarYPos(), paneTop);
+    TransmitPane* pane = w.Harness().transmit;
     EXPECT_EQ(pane->geometry(), UnitsToPixels(2595, paneTop, 6855, height - paneTop - 580));
     for (int n = 0; n <= 14; ++n) {
       EXPECT_EQ(pane->Buffer(n)->height(), UnitsToPixels(height - paneTop - 935)) << n;
@@ -41,14 +41,14 @@ class MainWindowTest : public testing::Test, public MainWindowHarness {
 
   // The "Waiting for CNC" panel of the transmit pane, a button on it, and whether it lies over
   // the centre of another of the pane's controls.
-  QWidget* WaitingPanel() const { return window->Transmit()->WaitingPanel(); }
+  QWidget* WaitingPanel() const { return window->Harness().transmit->WaitingPanel(); }
   void ClickOnWaitingPanel(const char* button) const {
     auto* widget = WaitingPanel()->findChild<QPushButton*>(QString::fromLatin1(button));
     ASSERT_NE(widget, nullptr) << button;
     QTest::mouseClick(widget, Qt::LeftButton);
   }
   bool WaitingPanelCovers(QWidget* control) const {
-    QWidget* top = window->Transmit()->childAt(control->geometry().center());
+    QWidget* top = window->Harness().transmit->childAt(control->geometry().center());
     return top == WaitingPanel() || WaitingPanel()->isAncestorOf(top);
   }
 };
@@ -58,13 +58,13 @@ TEST_F(MainWindowTest, StartsWithoutSettingsFile) {
   EXPECT_EQ(w.windowTitle(), "Quorva");
   EXPECT_EQ(w.objectName(), "frmQuorva");
   ExpectLaidOut(6800, 2000);
-  EXPECT_EQ(w.Machines().MachineCount(), 0);
-  EXPECT_EQ(w.Machines().CurrentMachine(), 0);
-  EXPECT_TRUE(w.Upper()->Cover()->isVisible());
-  for (int n = 1; n <= 14; ++n) EXPECT_FALSE(w.Upper()->IconArea()->Icon(n)->isVisible());
-  EXPECT_TRUE(w.Upper()->IconArea()->AddMachineIcon()->isVisible());
+  EXPECT_EQ(w.Harness().machines.MachineCount(), 0);
+  EXPECT_EQ(w.Harness().machines.CurrentMachine(), 0);
+  EXPECT_TRUE(w.Harness().upper->Cover()->isVisible());
+  for (int n = 1; n <= 14; ++n) EXPECT_FALSE(w.Harness().upper->IconArea()->Icon(n)->isVisible());
+  EXPECT_TRUE(w.Harness().upper->IconArea()->AddMachineIcon()->isVisible());
 
-  TransmitPane* pane = w.Transmit();
+  TransmitPane* pane = w.Harness().transmit;
   EXPECT_EQ(pane->FileName(0)->text(), "Click [HERE] to resize");
   EXPECT_TRUE(pane->Buffer(0)->isVisible());
   EXPECT_TRUE(pane->Buffer(0)->isReadOnly());
@@ -86,10 +86,10 @@ TEST_F(MainWindowTest, StartsWithoutSettingsFile) {
     EXPECT_EQ(p->InHighLimit(), 2048);
     EXPECT_EQ(p->InLimit(), 256);
   }
-  EXPECT_TRUE(w.Timer2().IsEnabled());
-  EXPECT_EQ(w.Timer2().IntervalMs(), 100);
-  EXPECT_FALSE(w.ReceiveTimer().IsEnabled());
-  EXPECT_EQ(w.ReceiveTimer().IntervalMs(), 50);
+  EXPECT_TRUE(w.Harness().transmitting.InputGuard().IsEnabled());
+  EXPECT_EQ(w.Harness().transmitting.InputGuard().IntervalMs(), 100);
+  EXPECT_FALSE(w.Harness().receiving.Receive().ReceiveTimer().IsEnabled());
+  EXPECT_EQ(w.Harness().receiving.Receive().ReceiveTimer().IntervalMs(), 50);
 }
 
 TEST_F(MainWindowTest, ClosingRightAfterStartWritesTheLayoutAndEndsTheProgram) {
@@ -187,9 +187,9 @@ TEST_F(MainWindowTest, OpensWithTheStoredLayoutWithinItsLimits) {
     WriteIni(Sections({"MILL"}) + Screen(c.pageHeight, c.dragBarYPos, c.fontSize));
     MainWindow& w = Start();
     ExpectLaidOut(c.height, c.paneTop);
-    EXPECT_EQ(w.Transmit()->Buffer(14)->font().pointSizeF(), c.font);
-    EXPECT_EQ(w.Transmit()->Queue(1)->font().pointSizeF(), c.font);
-    EXPECT_EQ(w.Transmit()->Queue(0)->font().pointSizeF(), 9.75) << "until a save applies it";
+    EXPECT_EQ(w.Harness().transmit->Buffer(14)->font().pointSizeF(), c.font);
+    EXPECT_EQ(w.Harness().transmit->Queue(1)->font().pointSizeF(), c.font);
+    EXPECT_EQ(w.Harness().transmit->Queue(0)->font().pointSizeF(), 9.75) << "until a save applies it";
     w.close();
     EXPECT_TRUE(ReadIni().endsWith("PAGEHEIGHT=" + QByteArray::number(c.height) +
                                    "\r\nDRAGBARYPOS=" + QByteArray::number(c.paneTop) +
@@ -216,7 +216,7 @@ TEST_F(MainWindowTest, AFileWithMachinesThatCannotBeReadIsCopiedAsideAtStart) {
             "The settings file holds machines that could not be read (0 of 2 read). They will be "
             "missing when the settings are next saved; the file as it was is kept as \"" +
                 QDir::toNativeSeparators(copy) + "\".");
-  EXPECT_EQ(window->Machines().MachineCount(), 0) << "the load rules are as they were";
+  EXPECT_EQ(window->Harness().machines.MachineCount(), 0) << "the load rules are as they were";
   QFile kept(copy);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), spoiled);
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, AFileTheProgramWroteOrOneWithoutMachinesIsNeverCopied) {
     dialogs.shown.clear();
     Start();
     // Adding a machine and leaving write the file anew; the next start reads all of it.
-    window->Panel().AddMachine();
+    window->Harness().panel.AddMachine();
     window->close();
     window.reset();
     Start();
@@ -309,17 +309,17 @@ TEST_F(MainWindowTest, ResizingKeepsTheWidthAndTheMinimumHeight) {
 TEST_F(MainWindowTest, DraggingTheFileNameBoxMovesThePane) {
   WriteIni(Screen("6800", "2300", "10"));
   MainWindow& w = Start();
-  FileNameBox* handle = w.Transmit()->FileName(0);
+  FileNameBox* handle = w.Harness().transmit->FileName(0);
 
   // Released about 500 units above the box's top: the pane stops at its highest top.
   QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(40, 10));
   QTest::mouseMove(handle, QPoint(40, -34));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(40, -34));
   ExpectLaidOut(6800, 2000);
-  EXPECT_EQ(w.Layout().BufferHeight(), 6800 - 2300 - 935 + 300);
+  EXPECT_EQ(w.Harness().layout.BufferHeight(), 6800 - 2300 - 935 + 300);
   EXPECT_EQ(handle->text(), "") << "the hint is gone once a file name box took the focus";
   EXPECT_FALSE(handle->hasFocus());
-  EXPECT_TRUE(w.Transmit()->SendButton()->hasFocus());
+  EXPECT_TRUE(w.Harness().transmit->SendButton()->hasFocus());
 
   // A click without movement moves the pane down by the click's distance from the box's top.
   QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(40, 12));
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, DraggingTheFileNameBoxMovesThePane) {
 TEST_F(MainWindowTest, InputGuardFlushesTheSelectedMachinesPort) {
   WriteIni(Sections({"MILL"}));
   MainWindow& w = Start();
-  w.Panel().SelectMachine(1);
+  w.Harness().panel.SelectMachine(1);
   ASSERT_TRUE(port.IsOpen());
   port.unread = 6001;
   clock.Advance(0.1);
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, InputGuardFlushesTheSelectedMachinesPort) {
 // how much of it shows. A form changes the place only: showing and hiding stay the logic's.
 TEST_F(MainWindowTest, TheWaitingPanelStandsWhereEachFormWantsIt) {
   MainWindow& w = Start();
-  TransmitSide& side = w.Transmitting();
+  TransmitSide& side = w.Harness().transmitting;
   QWidget* panel = WaitingPanel();
   EXPECT_EQ(panel->geometry(), UnitsToPixels(4800, 1200, 1815, 495)) << "as laid out";
   const struct {
@@ -365,14 +365,14 @@ TEST_F(MainWindowTest, TheWaitingPanelStandsWhereEachFormWantsIt) {
     side.WaitingPanel().Show();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(side.WaitPanelShown());
-    EXPECT_EQ(WaitingPanelCovers(w.Transmit()->SendButton()), c.coversSend);
+    EXPECT_EQ(WaitingPanelCovers(w.Harness().transmit->SendButton()), c.coversSend);
     side.WaitingPanel().Hide();
     EXPECT_FALSE(side.WaitPanelShown());
   }
 }
 
 TEST_F(MainWindowTest, TheWaitingPanelsButtonsAnswerTheWait) {
-  TransmitSide& side = Start().Transmitting();
+  TransmitSide& side = Start().Harness().transmitting;
   side.SetWaitingPanelForm(WaitingPanelForm::kStartSignal);
   side.WaitingPanel().Show();
   ClickOnWaitingPanel("Command2");  // "?"

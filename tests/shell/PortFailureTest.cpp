@@ -52,13 +52,13 @@ class PortFailureTest : public testing::Test {
     window = std::make_unique<MainWindow>(
         MainWindow::Services{dir.path(), dialogs, port, scans, [] {}});
     window->ShowCentred();
-    QTest::mouseClick(window->Upper()->IconArea()->Icon(1), Qt::LeftButton);
+    QTest::mouseClick(window->Harness().upper->IconArea()->Icon(1), Qt::LeftButton);
   }
 
   // What the operator reads after a click on the red warning.
   QString DetailsOnClick() {
     const std::size_t before = dialogs.shown.size();
-    QTest::mouseClick(window->Upper()->DescriptionBox()->viewport(), Qt::LeftButton);
+    QTest::mouseClick(window->Harness().upper->DescriptionBox()->viewport(), Qt::LeftButton);
     if (dialogs.shown.size() != before + 1) return QStringLiteral("<no message>");
     EXPECT_EQ(dialogs.shown.back().title, "Why the port cannot be used");
     return dialogs.shown.back().text;
@@ -85,7 +85,7 @@ TEST_F(PortFailureTest, AMissingDeviceListsTheSerialDevicesThereAreAndHowToMapOn
   const QString device = QDir(dir.path()).filePath(QStringLiteral("ttyUSB9"));
   SelectMachineOn(device);
   ASSERT_FALSE(port.IsOpen());
-  EXPECT_EQ(window->Upper()->DescriptionBox()->toPlainText(),
+  EXPECT_EQ(window->Harness().upper->DescriptionBox()->toPlainText(),
             "ATTENTION\n\nCom port; Incorrect\n\nRun Setup")
       << "the warning itself stays as it is";
   const QString details = DetailsOnClick();
@@ -99,7 +99,7 @@ TEST_F(PortFailureTest, AMissingDeviceListsTheSerialDevicesThereAreAndHowToMapOn
   }
   // The marker over the icon answers the same click.
   const std::size_t shown = dialogs.shown.size();
-  QTest::mouseClick(window->Upper()->IconArea()->BadPortMarker(), Qt::LeftButton);
+  QTest::mouseClick(window->Harness().upper->IconArea()->BadPortMarker(), Qt::LeftButton);
   ASSERT_EQ(dialogs.shown.size(), shown + 1);
   EXPECT_EQ(dialogs.shown.back().text, details);
 }

@@ -68,9 +68,9 @@ class SendLocksTest : public SimulatedMainWindowTest {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  MachineIconArea* Icons() const { return window->Upper()->IconArea(); }
-  TransmitPane* Pane() const { return window->Transmit(); }
-  QString Buffer() const { return window->Transmitting().Buffer(1).Text(); }
+  MachineIconArea* Icons() const { return window->Harness().upper->IconArea(); }
+  TransmitPane* Pane() const { return window->Harness().transmit; }
+  QString Buffer() const { return window->Harness().programs.Program(1).Text(); }
   void Click(QWidget* widget) const { QTest::mouseClick(widget, Qt::LeftButton); }
   // Lets time pass as the idle program does.
   void RunFor(int ms) {
@@ -97,12 +97,12 @@ class SendLocksTest : public SimulatedMainWindowTest {
       std::function<void()> attempt;
     } commands[] = {
         {"a click on the queued binary file", [&] { Pane()->Queue(1)->setCurrentRow(1); }},
-        {"Clear", [&] { Click(window->Tools()->Picture(2)); }},
-        {"Setup", [&] { Click(window->Tools()->Picture(4)); }},
-        {"Menu", [&] { Click(window->Tools()->Picture(7)); }},
-        {"Receive", [&] { Click(window->Tools()->Picture(3)); }},
-        {"Editor", [&] { Click(window->Tools()->Picture(1)); }},
-        {"Exit", [&] { Click(window->Tools()->Picture(0)); }},
+        {"Clear", [&] { Click(window->Harness().tools->Picture(2)); }},
+        {"Setup", [&] { Click(window->Harness().tools->Picture(4)); }},
+        {"Menu", [&] { Click(window->Harness().tools->Picture(7)); }},
+        {"Receive", [&] { Click(window->Harness().tools->Picture(3)); }},
+        {"Editor", [&] { Click(window->Harness().tools->Picture(1)); }},
+        {"Exit", [&] { Click(window->Harness().tools->Picture(0)); }},
         {"the machine menu",
          [&] {
            QTest::mouseRelease(Icons()->Icon(1), Qt::RightButton, {}, QPoint(7, 5));
@@ -116,9 +116,9 @@ class SendLocksTest : public SimulatedMainWindowTest {
       c.attempt();
       QCoreApplication::processEvents();
       EXPECT_EQ(Buffer(), kProgram);
-      EXPECT_EQ(window->Machines().CurrentMachine(), 1);
-      EXPECT_EQ(window->Machines().MachineCount(), 2);
-      EXPECT_FALSE(window->Menu()->IsOpen());
+      EXPECT_EQ(window->Harness().machines.CurrentMachine(), 1);
+      EXPECT_EQ(window->Harness().machines.MachineCount(), 2);
+      EXPECT_FALSE(window->Harness().menu->IsOpen());
       EXPECT_EQ(modals, 0);
       EXPECT_EQ(dialogs.shown.size(), shownBefore);
       EXPECT_EQ(programEnded, 0);
@@ -161,7 +161,7 @@ TEST_F(SendLocksTest, TheWaitForTheStartSignalAndTheRepeatGapRefuseWhatATransfer
 // Stop stands where Send is: a click that lands there just after a transfer ended is a late
 // click on Stop, and starts nothing.
 TEST_F(SendLocksTest, ALateClickOnStopStartsNoSecondTransfer) {
-  MachineRecord& mill = window->Machines().Machine(1);
+  MachineRecord& mill = window->Harness().machines.Machine(1);
   mill[Field::MCFLOW] = "1";
   cnc.ClearReceived();
   Click(Pane()->SendButton());
@@ -188,7 +188,7 @@ TEST_F(SendLocksTest, ALateClickOnStopStartsNoSecondTransfer) {
 // A character pasted into the buffer that the line cannot carry: the Send names it and sends
 // nothing, rather than sending "?" in its place.
 TEST_F(SendLocksTest, APastedCharacterTheLineCannotCarryIsRefusedByName) {
-  window->Machines().Machine(1)[Field::MCFLOW] = "1";
+  window->Harness().machines.Machine(1)[Field::MCFLOW] = "1";
   QPlainTextEdit* buffer = Pane()->Buffer(1);
   ASSERT_FALSE(buffer->isReadOnly());
   buffer->setFocus();
@@ -213,8 +213,8 @@ TEST_F(SendLocksTest, APastedCharacterTheLineCannotCarryIsRefusedByName) {
 // arrives as the window system delivers it, once the wait has begun, and must have ended the
 // program before the wait is over.
 TEST_F(SendLocksTest, ACloseRequestDuringAnyWaitEndsTheProgramAtOnce) {
-  window->Machines().Machine(1)[Field::MCFLOW] = "3";
-  QPlainTextEdit* attention = window->Upper()->DescriptionBox();
+  window->Harness().machines.Machine(1)[Field::MCFLOW] = "3";
+  QPlainTextEdit* attention = window->Harness().upper->DescriptionBox();
   bool returned = false;
   // Shown in the window, whether the window itself is (a close hides it).
   const auto Shown = [this](QWidget* widget) { return widget->isVisibleTo(window.get()); };
@@ -279,7 +279,7 @@ TEST_F(SendLocksTest, ACloseRequestDuringAnyWaitEndsTheProgramAtOnce) {
     EXPECT_TRUE(checked) << "the wait was never seen";
     // In the program the close has ended everything; here the window opens again for the next.
     window->show();
-    if (window->Machines().CurrentMachine() != 1) Click(Icons()->Icon(1));
+    if (window->Harness().machines.CurrentMachine() != 1) Click(Icons()->Icon(1));
     RunFor(1100);
   }
 }

@@ -13,13 +13,14 @@
 namespace quorva::testing_support {
 
 // The transmit side of the program around a machine on a device, as the Send command runs it,
-// with the transmit pane in memory: put a program into view.buffers[1] and send it with blocks.
+// with the transmit pane in memory: put a program into programs.Program(1) and send it with blocks.
 struct DeviceSenders {
   explicit DeviceSenders(MachineOnDevice& machine)
       : transfer(machine.port, view),
-        disk(machine.port, machine.machines, machine.control, view, transfer),
-        blocks(machine.port, machine.machines, machine.control, view, transfer, disk) {}
+        disk(machine.port, machine.machines, programs, view, transfer),
+        blocks(machine.port, machine.machines, programs, view, transfer, disk) {}
 
+  MachinePrograms programs;
   MemoryTransmitView view;
   TransferControl transfer;
   DiskSender disk;

@@ -23,7 +23,7 @@ MachineOnDevice::MachineOnDevice(const QString& device, std::unique_ptr<SerialDr
 }
 
 bool MachineOnDevice::ConfigurePort() {
-  control.ConfigurePort();
+  control.ConfigurePort(1);
   return port.IsOpen();
 }
 

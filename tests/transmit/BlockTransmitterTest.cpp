@@ -38,7 +38,7 @@ TEST(SendBuffer, WorkedStreamsOfEveryNcMode) {
   for (const auto& c : cases) {
     TransmitRig rig("9600 7E1", {{Field::MCMODE, c.mode}, {Field::MCBLKNUL, "ON"}});
     rig.SetProgram(kTwoBlocks);
-    rig.blocks.SendBuffer();
+    rig.blocks.SendBuffer(1);
     EXPECT_EQ(rig.Received(), c.stream) << c.mode;
     EXPECT_EQ(rig.view.percent.text, "100%") << c.mode;
     EXPECT_EQ(rig.view.progress.value, rig.view.progress.maximum) << c.mode;
@@ -51,7 +51,7 @@ TEST(SendBuffer, WorkedStreamsOfEveryNcMode) {
 TEST(SendBuffer, PadAndBlockDelaysComeAfterTheLineHasDrained) {
   TransmitRig rig("9600 7E1", {{Field::MCBLKTIC, "5"}, {Field::MCBLKNUL, "ON"}});
   rig.SetProgram(kTwoBlocks);
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   const sim::VirtualCnc& cnc = rig.Cnc();
   const double character = 10.0 / 9600;
   const auto gap = [&](std::size_t first) {
@@ -87,7 +87,7 @@ TEST_P(OverAUsbAdapter, BlockAndPadDelaysRunFromTheLastStopBitOnTheWire) {
   TransmitRig rig(GetParam(), {{Field::MCBLKTIC, "5"}}, TransmitRig::OverAdapter{256});
   ASSERT_TRUE(rig.Port().IsOpen()) << rig.Port().LastError().toStdString();
   rig.SetProgram("N10 G01 X100 Y200\r\nN20 G01 X0\r\nN30 M30\r\n");
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   ASSERT_EQ(rig.Received(),
             Nuls(50) + "N10 G01 X100 Y200\r\nN20 G01 X0\r\nN30 M30\r\n\r\n" + Nuls(50));
   const sim::VirtualCnc& cnc = rig.Cnc();
@@ -118,7 +118,7 @@ TEST(SendBuffer, DelaysStayWithinWhatTheSetupDialogOffers) {
     SCOPED_TRACE(c.blockDelay);
     TransmitRig rig("9600 7E1", {{Field::MCBLKTIC, c.blockDelay}});
     rig.SetProgram(kTwoBlocks);
-    rig.blocks.SendBuffer();
+    rig.blocks.SendBuffer(1);
     ASSERT_EQ(rig.Received(), Nuls(50) + "N10 G0\r\nN20 X5\r\n\r\n" + Nuls(50));
     const sim::VirtualCnc& cnc = rig.Cnc();
     const double character = 10.0 / 9600;
@@ -143,7 +143,7 @@ TEST(SendBuffer, StopEndsATransferWithAnOutOfRangeBlockDelayPromptly) {
   rig.SetProgram(program);
   rig.view.stop.visible = true;
   rig.After(500, [&] { rig.transfer.StopTransfer(); });
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   // One block delay, one block on the line, and the half second FinishTransfer lets pass.
   EXPECT_LT(rig.Seconds(), 0.5 + 0.180 + 0.010 + 0.500 + 0.005);
   EXPECT_FALSE(rig.Received().contains("N100\r\n"));
@@ -153,7 +153,7 @@ TEST(SendBuffer, StopEndsATransferWithAnOutOfRangeBlockDelayPromptly) {
 TEST(SendBuffer, FastHasNoBlockDelayAndNoPadDelay) {
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}});
   rig.SetProgram(kTwoBlocks);
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   EXPECT_EQ(rig.Received(), Nuls(50) + "N10 G0\r\nN20 X5\r\n\r\n" + Nuls(50));
   const sim::VirtualCnc& cnc = rig.Cnc();
   EXPECT_LT(ArrivalOf(cnc, 0), 0.0011);
@@ -184,7 +184,7 @@ TEST(SendBuffer, BlocksOfUnusualTexts) {
     TransmitRig rig("19200 8N1",
                     {{Field::MCMODE, c.mode}, {Field::MCEOB, c.blockEnd}, {Field::MCBLKTIC, "0"}});
     rig.SetProgram(c.text);
-    rig.blocks.SendBuffer();
+    rig.blocks.SendBuffer(1);
     const bool okuma = QByteArray(c.mode) == "OKUMA";
     const QByteArray leader = okuma ? Nuls(20) + "\x12" + Nuls(1) : Nuls(50);
     const QByteArray trailer = okuma ? Nuls(20) + "\x14" + Nuls(20) : Nuls(50);
@@ -195,7 +195,7 @@ TEST(SendBuffer, BlocksOfUnusualTexts) {
 TEST(SendBuffer, BlockSpaceOnOkumaIsRemovedWithTheOtherControlCodes) {
   TransmitRig rig("19200 8N1", {{Field::MCMODE, "OKUMA"}, {Field::MCBLKNUL, "ON"}});
   rig.SetProgram("N10\r\n");
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   EXPECT_EQ(rig.Received(),
             Nuls(20) + "\x12" + Nuls(1) + "N10\r\n\r\n" + Nuls(20) + "\x14" + Nuls(20));
 }
@@ -203,7 +203,7 @@ TEST(SendBuffer, BlockSpaceOnOkumaIsRemovedWithTheOtherControlCodes) {
 TEST(SendBuffer, AnEmptyBufferSendsNothing) {
   TransmitRig rig;
   rig.SetProgram("");
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   rig.bench.RunFor(100);
   EXPECT_TRUE(rig.Received().isEmpty());
   EXPECT_FALSE(rig.view.progress.visible);
@@ -213,9 +213,9 @@ TEST(SendBuffer, TheLastBlockSentStaysSelectedAndProgressFollowsThePosition) {
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}});
   rig.SetProgram(kTwoBlocks);
   QStringList percents;
-  rig.blocks.SendBuffer();
-  EXPECT_EQ(rig.view.buffers[1].caret, 16);
-  EXPECT_EQ(rig.view.buffers[1].selectionLength, 0);
+  rig.blocks.SendBuffer(1);
+  EXPECT_EQ(rig.programs.Program(1).MarkStart(), 16);
+  EXPECT_EQ(rig.programs.Program(1).MarkLength(), 0);
   EXPECT_TRUE(rig.view.percent.history.contains("44%"));  // 7 of 16 characters
   EXPECT_TRUE(rig.view.percent.history.contains("94%"));  // 15 of 16
 }
@@ -226,12 +226,12 @@ TEST(SendBuffer, PauseFinishesTheBlockAndHoldsTheNext) {
   TransmitRig rig("1200 7E1", {{Field::MCBLKTIC, "0"}});
   rig.SetProgram("N10 G01 X100 Y200\r\nN20\r\nN30\r\n");
   // The leader takes 50 x 8.3 ms; the first block is on the line from 0.42 s to 0.58 s.
-  rig.After(500, [&] { rig.view.pause.down = true; });
+  rig.After(500, [&] { rig.Pause(true); });
   rig.After(3600, [&] {
     EXPECT_EQ(rig.Received(), Nuls(50) + "N10 G01 X100 Y200\r\nN20\r\n");
-    rig.view.pause.down = false;
+    rig.Pause(false);
   });
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   EXPECT_EQ(rig.Received(), Nuls(50) + "N10 G01 X100 Y200\r\nN20\r\nN30\r\n\r\n" + Nuls(50));
   EXPECT_GE(sim::ToSeconds(rig.Cnc().Received().at(50 + 24).at), 3.6) << "N30 waited for Resume";
 }
@@ -239,12 +239,12 @@ TEST(SendBuffer, PauseFinishesTheBlockAndHoldsTheNext) {
 TEST(SendBuffer, TextEditedDuringAPauseEndsAtTheFirstEndPosition) {
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}});
   rig.SetProgram("N10\r\nN20\r\n");
-  rig.view.pause.down = true;
+  rig.Pause(true);
   rig.After(10, [&] {
-    rig.view.buffers[1].text = "N10\r\nN20\r\nN30\r\nN40\r\n";
-    rig.view.pause.down = false;
+    rig.programs.Program(1).SetText("N10\r\nN20\r\nN30\r\nN40\r\n");
+    rig.Pause(false);
   });
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   // The loop runs to position 10 of the old text: N10, N20 and the block from there (N30).
   EXPECT_EQ(rig.Received(), Nuls(50) + "N10\r\nN20\r\nN30\r\n" + Nuls(50));
 }
@@ -266,7 +266,7 @@ TEST(SendBuffer, StopEndsWithoutTrailer) {
     rig.SetProgram("N10 G0\r\nN20 X5\r\nN30\r\n");
     rig.view.stop.visible = true;
     rig.After(c.afterMs, [&] { rig.transfer.StopTransfer(); });
-    rig.blocks.SendBuffer();
+    rig.blocks.SendBuffer(1);
     rig.bench.RunFor(1000);
     const QByteArray received = rig.Received();
     EXPECT_TRUE(received.startsWith(c.start)) << c.name << ": " << received.size();

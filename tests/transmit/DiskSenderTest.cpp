@@ -30,16 +30,16 @@ class DiskSenderTest : public testing::Test {
   }
   // The buffer as loading leaves it for a file too large to hold.
   static void Spool(TransmitRig& rig, const QString& path) {
-    rig.view.buffers[1].text = kSpoolHeader + "N1\r\n";
-    rig.view.buffers[1].readOnly = true;
-    rig.view.fileNames[1].text = path;
+    rig.programs.Program(1).SetText(kSpoolHeader + "N1\r\n");
+    rig.programs.Program(1).SetReadOnly(true);
+    rig.programs.Program(1).SetFilePath(path);
   }
 };
 
 TEST_F(DiskSenderTest, LfOnlyLinesGoOutWithTheMachinesBlockEndAndStayAt99Percent) {
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}, {Field::MCEOB, "CRLF"}});
   Spool(rig, WriteFile("N10 G0\nN20 X5\n\nN30\n"));
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   EXPECT_EQ(rig.Received(), Nuls(50) + "N10 G0\r\nN20 X5\r\nN30\r\n" + Nuls(50));
   QStringList beforeEnd = rig.view.percent.history;
   beforeEnd.removeLast();
@@ -51,7 +51,7 @@ TEST_F(DiskSenderTest, LfOnlyLinesGoOutWithTheMachinesBlockEndAndStayAt99Percent
 TEST_F(DiskSenderTest, ALineWithoutLineEndAndAFileStartingWithOne) {
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}, {Field::MCEOB, "LF"}});
   Spool(rig, WriteFile("\r\nN10\r\n\r\nN20"));
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   EXPECT_EQ(rig.Received(), Nuls(50) + "\nN10\nN20\n" + Nuls(50));
 }
 
@@ -60,8 +60,8 @@ TEST_F(DiskSenderTest, TheBufferShowsTheLinesSentAndStartsAgainEveryThousand) {
   for (int n = 1; n <= 2500; ++n) file += "N" + QByteArray::number(n) + "\r\n";
   TransmitRig rig("115200 8N1", {{Field::MCBLKTIC, "Fast"}});
   Spool(rig, WriteFile(file));
-  rig.blocks.SendBuffer();
-  const QString shown = rig.view.buffers[1].text;
+  rig.blocks.SendBuffer(1);
+  const QString shown = rig.programs.Program(1).Text();
   ASSERT_TRUE(shown.startsWith(kSpoolHeader));
   const QStringList lines = shown.mid(kSpoolHeader.size()).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 501);
@@ -77,7 +77,7 @@ TEST_F(DiskSenderTest, StopWhileSpoolingEndsTheTrailerAtItsFirstCheck) {
   Spool(rig, WriteFile(file));
   rig.view.stop.visible = true;
   rig.After(300, [&] { rig.transfer.StopTransfer(); });
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   rig.bench.RunFor(1000);
   const QByteArray received = rig.Received();
   EXPECT_FALSE(received.contains("N200 ")) << "stopped";
@@ -99,7 +99,7 @@ TEST_F(DiskSenderTest, DripFeedingAControlWithASmallBufferLosesNothing) {
     TransmitRig rig("9600 7E1", {{Field::MCBLKTIC, "Fast"}, {Field::MCFLOW, "1"}});
     rig.Cnc().Buffer(256, 200, 50).ReadsAt(readsPerSecond).PacesBy(sim::CncPacing::kXonXoff);
     Spool(rig, path);
-    rig.blocks.SendBuffer();
+    rig.blocks.SendBuffer(1);
     EXPECT_EQ(rig.Cnc().KeptBytes(), Nuls(50) + program + Nuls(50)) << readsPerSecond;
     EXPECT_EQ(rig.Cnc().Overruns(), 0) << readsPerSecond;
     if (readsPerSecond < 960) {
@@ -114,24 +114,24 @@ TEST_F(DiskSenderTest, BinaryFilesGoOutUnchangedInChunksOfFifty) {
   bytes.replace(0, 5, QByteArray("\x00\x0A\x0D\x11\x13", 5));
   TransmitRig rig("9600 8N1");
   const QString path = WriteFile(bytes);
-  rig.view.fileNames[1].text = path;
+  rig.programs.Program(1).SetFilePath(path);
   qint64 listed = 0;
   QString listing("\t");
   AppendHexListing(listing, bytes, listed);
-  rig.view.buffers[1].text = listing;
-  rig.view.buffers[1].readOnly = true;
+  rig.programs.Program(1).SetText(listing);
+  rig.programs.Program(1).SetReadOnly(true);
   // Watch the port's queue and the caret as the sender goes.
   int highest = 0;
   std::vector<qsizetype> carets;
   auto watch = rig.bench.Clock().CreateTicker(1, [&] {
     highest = std::max(highest, rig.Port().OutCount());
-    if (carets.empty() || carets.back() != rig.view.buffers[1].caret) {
-      carets.push_back(rig.view.buffers[1].caret);
+    if (carets.empty() || carets.back() != rig.programs.Program(1).MarkStart()) {
+      carets.push_back(rig.programs.Program(1).MarkStart());
     }
   });
   watch->SetEnabled(true);
 
-  rig.disk.SendBinaryFile();
+  rig.disk.SendBinaryFile(1);
 
   EXPECT_EQ(rig.Received(), bytes);
   EXPECT_LE(highest, 1101);
@@ -145,9 +145,9 @@ TEST_F(DiskSenderTest, BinaryFilesGoOutUnchangedInChunksOfFifty) {
 TEST_F(DiskSenderTest, BinaryPercentageNeverPassesAHundredBeforeTheEnd) {
   TransmitRig rig("115200 8N1");
   const QByteArray bytes(20, '\xC0');
-  rig.view.fileNames[1].text = WriteFile(bytes);
-  rig.view.buffers[1].text = "\tC0\tC0\t";
-  rig.disk.SendBinaryFile();
+  rig.programs.Program(1).SetFilePath(WriteFile(bytes));
+  rig.programs.Program(1).SetText("\tC0\tC0\t");
+  rig.disk.SendBinaryFile(1);
   QStringList shown = rig.view.percent.history;
   shown.removeLast();
   for (const QString& p : shown) EXPECT_LE(p.chopped(1).toInt(), 100) << p.toStdString();
@@ -157,21 +157,21 @@ TEST_F(DiskSenderTest, BinaryPercentageNeverPassesAHundredBeforeTheEnd) {
 TEST_F(DiskSenderTest, PauseHoldsABinaryTransferBetweenChunks) {
   TransmitRig rig("9600 8N1");
   const QByteArray bytes(150, '\xC0');
-  rig.view.fileNames[1].text = WriteFile(bytes);
-  rig.view.buffers[1].text = "\tC0\t";
-  rig.After(30, [&] { rig.view.pause.down = true; });
+  rig.programs.Program(1).SetFilePath(WriteFile(bytes));
+  rig.programs.Program(1).SetText("\tC0\t");
+  rig.After(30, [&] { rig.Pause(true); });
   rig.After(2000, [&] {
     EXPECT_EQ(rig.Received().size(), 50) << "the first chunk went out, then the pause held";
-    rig.view.pause.down = false;
+    rig.Pause(false);
   });
-  rig.disk.SendBinaryFile();
+  rig.disk.SendBinaryFile(1);
   EXPECT_EQ(rig.Received(), bytes);
 }
 
 TEST_F(DiskSenderTest, AFileGoneBeforeSendingIsReported) {
   TransmitRig rig("9600 8N1");
   Spool(rig, QDir(dir.path()).filePath("gone.nc"));
-  rig.send.Send();
+  rig.send.Send(1);
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_TRUE(rig.dialogs.shown[0].text.contains("gone.nc"));
   EXPECT_FALSE(rig.view.stop.visible);

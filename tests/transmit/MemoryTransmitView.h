@@ -8,21 +8,15 @@
 
 namespace quorva::testing_support {
 
-// The transmit controls of the main window, in memory, laid out as at start-up.
+// The transfer's controls of the main window, in memory, laid out as at start-up.
 class MemoryTransmitView : public TransmitView {
  public:
-  static constexpr int kSets = 15;
-
   MemoryTransmitView() {
     sendButton.visible = true;
     sendButton.text = "Send";
     pause.caption = "Pause";
   }
 
-  TextControl& Buffer(int m) override { return buffers.at(m); }
-  ListControl& Queue(int m) override { return queues.at(m); }
-  ListControl& Paths(int m) override { return paths.at(m); }
-  TextControl& FileNameBox(int m) override { return fileNames.at(m); }
   Control& PreparingPanel() override { return preparing; }
   LabelControl& PreparingCaption() override { return preparingCaption; }
   void SetPreparingBar(int left, int right) override { bar = {left, right}; }
@@ -39,10 +33,6 @@ class MemoryTransmitView : public TransmitView {
   LabelControl& RepeatCaption() override { return repeatCaption; }
   ToggleControl& RepeatCancel() override { return repeatCancel; }
 
-  std::array<MemoryText, kSets> buffers;
-  std::array<MemoryList, kSets> queues;
-  std::array<MemoryList, kSets> paths;
-  std::array<MemoryText, kSets> fileNames;
   MemoryControl preparing;
   MemoryLabel preparingCaption;
   std::pair<int, int> bar{0, 0};

@@ -26,11 +26,12 @@ class ProgramLoaderTest : public testing::Test {
   ClockScope scope{clock};
   QTemporaryDir dir;
   MachineTable machines;
+  MachinePrograms programs;
   MemoryTransmitView view;
   FakeSerialPort port;  // closed
   TransferControl transfer{port, view};
   RecordingDialogs dialogs;
-  ProgramLoader loader{machines, view, transfer, dialogs};
+  ProgramLoader loader{programs, view, transfer, dialogs};
 
   ProgramLoaderTest() {
     machines.SetMachineCount(2);
@@ -48,7 +49,7 @@ class ProgramLoaderTest : public testing::Test {
   // Queues the file on machine 1 and picks it, as a click in the queue does.
   void Load(const QString& path) {
     loader.AddToQueue(1, path);
-    view.queues[1].current = view.queues[1].Count() - 1;
+    programs.Program(1).TakeChosenQueueIndex(programs.Program(1).QueueCount() - 1);
     loader.LoadQueuedFile(1);
   }
   QString LastCaption() const { return view.preparingCaption.text; }
@@ -71,8 +72,8 @@ TEST_F(ProgramLoaderTest, TextFiles) {
   };
   for (const auto& c : cases) {
     Load(WriteFile(QStringLiteral("p.nc"), c.file));
-    EXPECT_EQ(view.buffers[1].text, c.buffer) << c.name;
-    EXPECT_FALSE(view.buffers[1].readOnly) << c.name;
+    EXPECT_EQ(programs.Program(1).Text(), c.buffer) << c.name;
+    EXPECT_FALSE(programs.Program(1).IsReadOnly()) << c.name;
     EXPECT_EQ(LastCaption(), QStringLiteral("Loaded: %1 bytes").arg(c.count)) << c.name;
   }
 }
@@ -81,9 +82,9 @@ TEST_F(ProgramLoaderTest, LoadingShowsThePanelAndEndsReady) {
   const QString path = WriteFile("p.nc", "N10\r\n");
   const double startedAt = clock.Now();
   Load(path);
-  EXPECT_EQ(view.fileNames[1].text, path);
-  EXPECT_EQ(view.paths[1].current, 0);
-  EXPECT_EQ(view.queues[1].items, QStringList("p.nc"));
+  EXPECT_EQ(programs.Program(1).FilePath(), path);
+  EXPECT_EQ(programs.Program(1).QueueIndex(), 0);
+  EXPECT_EQ(programs.Program(1).QueueNames(), QStringList("p.nc"));
   EXPECT_TRUE(view.preparingCaption.history.contains("Preparing File: "));
   EXPECT_TRUE(view.preparingCaption.history.contains("Loading file"));
   EXPECT_FALSE(view.preparing.visible);
@@ -91,7 +92,7 @@ TEST_F(ProgramLoaderTest, LoadingShowsThePanelAndEndsReady) {
   EXPECT_FALSE(loader.LoadingFile());
   EXPECT_EQ(view.percent.text, "0%");
   EXPECT_EQ(view.sendButton.text, "Send");
-  EXPECT_EQ(view.buffers[1].caret, 1);
+  EXPECT_EQ(programs.Program(1).MarkStart(), 1);
   EXPECT_GE(clock.Now() - startedAt, 1.5 - 1e-6) << "the byte count stays up for 1.5 s";
 }
 
@@ -99,24 +100,24 @@ TEST_F(ProgramLoaderTest, BinaryProbeLooksAtTheFirstThousandBytesOnly) {
   QByteArray late(1000, 'A');
   late += char(200);
   Load(WriteFile("late.bin", late));
-  EXPECT_FALSE(IsHexListing(view.buffers[1].text)) << "a high byte after the probe: text";
+  EXPECT_FALSE(IsHexListing(programs.Program(1).Text())) << "a high byte after the probe: text";
 
   QByteArray at128(10, 'A');
   at128[5] = char(128);
   Load(WriteFile("128.bin", at128));
-  EXPECT_FALSE(IsHexListing(view.buffers[1].text)) << "128 itself is not binary";
+  EXPECT_FALSE(IsHexListing(programs.Program(1).Text())) << "128 itself is not binary";
 
   QByteArray early(10, 'A');
   early[999 % 10] = char(129);
   Load(WriteFile("early.bin", early));
-  EXPECT_TRUE(IsHexListing(view.buffers[1].text));
-  EXPECT_TRUE(view.buffers[1].readOnly);
+  EXPECT_TRUE(IsHexListing(programs.Program(1).Text()));
+  EXPECT_TRUE(programs.Program(1).IsReadOnly());
 }
 
 TEST_F(ProgramLoaderTest, TenByteBinaryListing) {
   const QByteArray bytes("\x00\x0A\x0D\x11\x13\xFF\x80\x7F\x01\xAB", 10);
   Load(WriteFile("ten.bin", bytes));
-  EXPECT_EQ(view.buffers[1].text, "\t00\t0A\t0D\t11\t13\tFF\t80\t7F\n\t01\tAB\t");
+  EXPECT_EQ(programs.Program(1).Text(), "\t00\t0A\t0D\t11\t13\tFF\t80\t7F\n\t01\tAB\t");
   EXPECT_TRUE(view.preparingCaption.history.contains("Loaded Binary: 10 bytes"));
   EXPECT_EQ(LastCaption(), "Loaded Binary: 10 bytes") << "not \"Loaded: 0 bytes\"";
 }
@@ -128,14 +129,14 @@ TEST_F(ProgramLoaderTest, LargeFileLimit) {
   exact += QByteArray(1000000 - exact.size(), 'X');
   ASSERT_EQ(exact.size(), 1000000);
   Load(WriteFile("exact.nc", exact));
-  EXPECT_FALSE(view.buffers[1].readOnly);
-  EXPECT_FALSE(IsSpoolBuffer(view.buffers[1].text));
+  EXPECT_FALSE(programs.Program(1).IsReadOnly());
+  EXPECT_FALSE(IsSpoolBuffer(programs.Program(1).Text()));
   EXPECT_EQ(LastCaption(), "Loaded: 1000000 bytes");
 
   Load(WriteFile("over.nc", exact + "X"));
-  EXPECT_TRUE(view.buffers[1].readOnly);
-  EXPECT_TRUE(view.buffers[1].text.startsWith(kSpoolHeader));
-  EXPECT_EQ(view.buffers[1].text.mid(kSpoolHeader.size()), QString::fromLatin1(line.repeated(19)));
+  EXPECT_TRUE(programs.Program(1).IsReadOnly());
+  EXPECT_TRUE(programs.Program(1).Text().startsWith(kSpoolHeader));
+  EXPECT_EQ(programs.Program(1).Text().mid(kSpoolHeader.size()), QString::fromLatin1(line.repeated(19)));
   EXPECT_EQ(LastCaption(), "Loaded: 608 bytes");
 }
 
@@ -145,8 +146,8 @@ TEST_F(ProgramLoaderTest, AFileThatCannotBeReadIsReportedAndNothingStaysHalfDone
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_TRUE(dialogs.shown[0].text.contains("gone.nc"));
   EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
-  EXPECT_TRUE(view.buffers[1].text.isEmpty());
-  EXPECT_TRUE(view.fileNames[1].text.isEmpty());
+  EXPECT_TRUE(programs.Program(1).Text().isEmpty());
+  EXPECT_TRUE(programs.Program(1).FilePath().isEmpty());
   EXPECT_FALSE(loader.LoadingFile());
   EXPECT_FALSE(view.preparing.visible);
   EXPECT_FALSE(view.busy);
@@ -155,39 +156,37 @@ TEST_F(ProgramLoaderTest, AFileThatCannotBeReadIsReportedAndNothingStaysHalfDone
 TEST_F(ProgramLoaderTest, NoLoadDuringATransferOrAnotherLoad) {
   const QString path = WriteFile("p.nc", "N10\r\n");
   view.stop.visible = true;
-  view.buffers[1].readOnly = true;
+  programs.Program(1).SetReadOnly(true);
   Load(path);
-  EXPECT_TRUE(view.buffers[1].text.isEmpty());
-  EXPECT_FALSE(view.buffers[1].readOnly) << "the buffer is made editable first";
+  EXPECT_TRUE(programs.Program(1).Text().isEmpty());
+  EXPECT_FALSE(programs.Program(1).IsReadOnly()) << "the buffer is made editable first";
 }
 
 TEST_F(ProgramLoaderTest, ClearAsksThenEmptiesTheCurrentMachinesSet) {
   Load(WriteFile("p.nc", "N10\r\n"));
   dialogs.answers = {Answer::No};
-  loader.ClearTransmit();
-  EXPECT_FALSE(view.buffers[1].text.isEmpty());
+  loader.ClearTransmit(1);
+  EXPECT_FALSE(programs.Program(1).Text().isEmpty());
 
   dialogs.answers = {Answer::Yes};
-  loader.ClearTransmit();
+  loader.ClearTransmit(1);
   EXPECT_EQ(dialogs.shown.back().title, "Clear Buffers/Queues?");
   EXPECT_EQ(dialogs.shown.back().text,
             "Delete/Clear TX Buffer and Queue for the selected machine?");
-  EXPECT_TRUE(view.buffers[1].text.isEmpty());
-  EXPECT_EQ(view.queues[1].Count(), 0);
-  EXPECT_EQ(view.paths[1].Count(), 0);
-  EXPECT_TRUE(view.fileNames[1].text.isEmpty());
+  EXPECT_TRUE(programs.Program(1).Text().isEmpty());
+  EXPECT_EQ(programs.Program(1).QueueCount(), 0);
+  EXPECT_TRUE(programs.Program(1).FilePath().isEmpty());
 
-  machines.SetCurrentMachine(0);
-  view.fileNames[0].text = "Click [HERE] to resize";
+  programs.Program(0).SetFilePath("Click [HERE] to resize");
   dialogs.answers = {Answer::Yes};
-  loader.ClearTransmit();
-  EXPECT_TRUE(view.fileNames[0].text.isEmpty());
+  loader.ClearTransmit(0);
+  EXPECT_TRUE(programs.Program(0).FilePath().isEmpty());
 }
 
 TEST_F(ProgramLoaderTest, LargeFileNoteOnAReadOnlyBufferOnly) {
   loader.ShowLargeFileNote(1);
   EXPECT_TRUE(dialogs.shown.empty());
-  view.buffers[1].readOnly = true;
+  programs.Program(1).SetReadOnly(true);
   loader.ShowLargeFileNote(0);
   EXPECT_TRUE(dialogs.shown.empty());
   loader.ShowLargeFileNote(1);

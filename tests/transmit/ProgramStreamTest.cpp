@@ -135,7 +135,7 @@ TEST_P(ProgramStreams, TheBlockTransmitterSendsExactlyTheStream) {
                                                  {Field::MCBLKNUL, c.blockSpace},
                                                  {Field::MCEOB, c.blockEnd}});
   rig.SetProgram(c.text);
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   ProgramStream stream(c.text, rig.machines.Machine(1));
   QByteArray bytes;
   while (const std::optional<SendStep> step = stream.Next()) bytes += step->bytes;

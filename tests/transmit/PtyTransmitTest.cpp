@@ -118,12 +118,12 @@ TEST(PtyTransmit, AProgramHeldByXoffInTheMiddleArrivesExactly) {
   QString program;
   for (int n = 1; n <= 8000; ++n)
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
-  senders.view.buffers[1].text = program;
+  senders.programs.Program(1).SetText(program);
   const QByteArray expected =
       QByteArray(50, '\0') + program.toLatin1() + "\r\n" + QByteArray(50, '\0');
 
   HoldingMachine machine(peer, driver, expected.size() / 4, expected.size());
-  senders.blocks.SendBuffer();
+  senders.blocks.SendBuffer(1);
   const QByteArray received = machine.Received();
 
   EXPECT_EQ(received, expected);
@@ -147,7 +147,7 @@ TEST(PtyTransmit, TheTimeLeftIsNeverBelowTheLineTimeOfWhatIsLeft) {
   QString program;
   for (int n = 1; n <= 8000; ++n)
     program += QStringLiteral("N%1 G01 X%2 Y-3.5\r\n").arg(n).arg(n * 7);
-  senders.view.buffers[1].text = program;
+  senders.programs.Program(1).SetText(program);
   const double characterSeconds = CharacterSeconds(rig.port);
   ASSERT_GT(characterSeconds, 0);
 
@@ -191,7 +191,7 @@ TEST(PtyTransmit, TheTimeLeftIsNeverBelowTheLineTimeOfWhatIsLeft) {
   });
   watch->SetEnabled(true);
   senders.transfer.BeginTransfer({});  // as the Send command begins every transfer
-  senders.blocks.SendBuffer();
+  senders.blocks.SendBuffer(1);
   senders.transfer.EndTransfer(TransferResult::kCompleted);
   watch->SetEnabled(false);
   done = true;

@@ -19,7 +19,7 @@ const QByteArray kStream = Nuls(50) + "N10\r\n\r\n" + Nuls(50);
 TEST(SendCommand, NothingToSendOrNoMachine) {
   TransmitRig rig;
   rig.SetProgram("   ");
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_EQ(rig.dialogs.shown[0].title, "");
   EXPECT_EQ(rig.dialogs.shown[0].icon, MessageIcon::Information);
@@ -28,8 +28,8 @@ TEST(SendCommand, NothingToSendOrNoMachine) {
   EXPECT_TRUE(rig.dialogs.shown[0].text.contains("send it to the CNC\r\nTo Open a CNC program"));
 
   rig.machines.SetCurrentMachine(0);
-  rig.view.buffers[0].text = "N10\r\n";
-  rig.send.Send();
+  rig.programs.Program(0).SetText("N10\r\n");
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_EQ(rig.dialogs.shown.size(), 1u) << "the placeholder's text, no machine: nothing";
   rig.bench.RunFor(100);
   EXPECT_TRUE(rig.Received().isEmpty());
@@ -39,7 +39,7 @@ TEST(SendCommand, AClosedPortIsReported) {
   TransmitRig rig;
   rig.SetProgram("N10\r\n");
   rig.Port().SetOpen(false);
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_EQ(rig.dialogs.shown[0].title, "Can't send");
   EXPECT_EQ(rig.dialogs.shown[0].text, "The selected PC Com port is not open/available");
@@ -58,7 +58,7 @@ TEST(SendCommand, SendsOnceWithoutAWaitingFlowSetting) {
       EXPECT_TRUE(rig.view.pause.visible);
       EXPECT_EQ(rig.view.pause.caption, "Pause");
     });
-    rig.send.Send();
+    rig.send.Send(rig.machines.CurrentMachine());
     EXPECT_EQ(rig.Received(), kStream) << flow;
     EXPECT_FALSE(rig.view.stop.visible);
     EXPECT_FALSE(rig.view.pause.visible);
@@ -95,7 +95,7 @@ TEST_P(StartSignal, StartsOnlyOnTheRightSignal) {
     }
     rig.send.CancelWait();
   });
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_EQ(rig.Received().startsWith(kStream), c.starts) << c.name;
   EXPECT_FALSE(rig.view.waiting.visible);
   EXPECT_FALSE(rig.view.repeat.visible);
@@ -134,7 +134,7 @@ TEST(SendCommand, RepeatsAfterFiveSecondsOnEveryNewStartSignal) {
     rig.Cnc().SendStartSignal();
   });
   rig.After(9000, [&] { rig.view.repeatCancel.down = true; });
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_EQ(rig.Received(), kStream + kStream);
   EXPECT_FALSE(rig.view.repeat.visible);
   EXPECT_GE(rig.Seconds(), 9.0);
@@ -152,7 +152,7 @@ TEST(SendCommand, DontWaitStartsAtOnce) {
     EXPECT_EQ(rig.Port().FlowMode(), serial_code::kFlowXonXoff) << "Xon/Xoff while sending";
   });
   rig.After(1500, [&] { rig.send.CancelWait(); });
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_TRUE(rig.Received().startsWith(kStream));
   EXPECT_EQ(rig.Port().FlowMode(), serial_code::kFlowNone) << "a cancelled wait leaves it off";
 }
@@ -167,7 +167,7 @@ TEST(SendCommand, StopDuringARepeatingTransferWaitsForTheNextSignal) {
     EXPECT_EQ(rig.view.percent.text, "0%");
     rig.send.CancelWait();
   });
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_FALSE(rig.Received().contains("N30"));
 }
 
@@ -182,9 +182,9 @@ TEST(SendCommand, BinaryDataGoesOutAsEightBitsWithoutParityAndThePortIsSetBack) 
 
   TransmitRig rig("9600 8N1", {{Field::MCDBITS, "7"}, {Field::MCPARITY, "Even"}});
   rig.loader.AddToQueue(1, path);
-  rig.view.queues[1].current = 0;
+  rig.programs.Program(1).TakeChosenQueueIndex(0);
   rig.loader.LoadQueuedFile(1);
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_EQ(rig.Received(), bytes) << "the CNC at 8N1 gets every byte unchanged";
   EXPECT_EQ(rig.Port().DataBitsCode(), serial_code::kDataBits7);
   EXPECT_EQ(rig.Port().ParityCode(), serial_code::kParityEven);
@@ -209,7 +209,7 @@ TEST(SendCommand, ACharacterTheLineCannotCarryIsNamedAndNothingIsSent) {
     SCOPED_TRACE(c.name);
     TransmitRig rig("9600 8N1", {{Field::MCBLKTIC, "0"}});
     rig.SetProgram(c.program);
-    rig.send.Send();
+    rig.send.Send(rig.machines.CurrentMachine());
     if (c.named == nullptr) {
       EXPECT_TRUE(rig.dialogs.shown.empty());
       EXPECT_EQ(rig.Received(), Nuls(50) + "N10 (\xD6L)\r\n\r\n" + Nuls(50));
@@ -232,9 +232,9 @@ TEST(SendCommand, ASecondSendWhileOneRunsIsRefused) {
   rig.SetProgram("N10\r\n");
   rig.After(100, [&] {
     ASSERT_TRUE(rig.send.IsSending());
-    rig.send.Send();
+    rig.send.Send(rig.machines.CurrentMachine());
   });
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_EQ(rig.Received(), kStream);
 }
 
@@ -243,7 +243,7 @@ TEST(SendCommand, APortLostDuringATransferEndsItAndSaysSo) {
   rig.SetProgram("N10 G0\r\nN20 X5\r\nN30\r\n");
   rig.After(10, [&] { rig.Cnc().Send("A"); });
   rig.After(300, [&] { rig.bench.Line().Unplug(); });
-  rig.send.Send();
+  rig.send.Send(rig.machines.CurrentMachine());
   ASSERT_EQ(rig.dialogs.shown.size(), 1u);
   EXPECT_EQ(rig.dialogs.shown[0].title, "Can't send");
   EXPECT_TRUE(rig.dialogs.shown[0].text.contains("lost"))

@@ -154,7 +154,7 @@ TEST_P(StoppedSend, RecordsWhatLeftTheProgramNotWhatStopThrewAway) {
     program +=
         QStringLiteral("N%1 G01 X%2 Y-3.5 (%3)\r\n").arg(n).arg(n * 7).arg(QString(200, u'-'));
   }
-  senders.view.buffers[1].text = program;
+  senders.programs.Program(1).SetText(program);
   senders.view.stop.visible = true;
 
   // Stop once the peer's side has been full for a while (nothing more has been handed over), or
@@ -173,7 +173,7 @@ TEST_P(StoppedSend, RecordsWhatLeftTheProgramNotWhatStopThrewAway) {
   });
   stopper->SetEnabled(true);
   senders.transfer.BeginTransfer(TransferEntry{});
-  senders.blocks.SendBuffer();
+  senders.blocks.SendBuffer(1);
   stopper->SetEnabled(false);
   ASSERT_TRUE(senders.transfer.EndedByStop());
   senders.transfer.EndTransfer(TransferResult::kStopped);

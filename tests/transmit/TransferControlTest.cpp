@@ -30,7 +30,7 @@ TEST(WaitingIndicator, ShowsTwoSecondsAfterTheHoldBeganAndHidesOnceDrained) {
     });
     watch->SetEnabled(true);
     rig.After(20, [&] { rig.Cnc().HoldFor(c.holdMs, sim::HoldBy::kXoff); });
-    rig.blocks.SendBuffer();
+    rig.blocks.SendBuffer(1);
     EXPECT_EQ(rig.Received(), Nuls(50) + "N10\r\nN20\r\n\r\n" + Nuls(50)) << c.holdMs;
     if (!c.indicatorShown) {
       EXPECT_LT(shownAt, 0) << c.holdMs;
@@ -51,7 +51,7 @@ TEST(StopTransfer, ThrowsAwayWhatIsQueuedAndReopensThePortWithItsSettings) {
     EXPECT_GT(rig.Port().OutCount(), 0);
     rig.transfer.StopTransfer();
   });
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   const int before = rig.Received().size();
   rig.Cnc().Release();
   rig.bench.RunFor(2000);
@@ -70,11 +70,11 @@ TEST(StopTransfer, ThrowsAwayWhatIsQueuedAndReopensThePortWithItsSettings) {
 TEST(StopTransfer, WhilePausedEndsWithTheToggleUpAtZeroPercent) {
   TransmitRig rig("9600 8N1", {{Field::MCBLKTIC, "0"}});
   rig.SetProgram("N10\r\nN20\r\n");
-  rig.view.pause.down = true;
+  rig.Pause(true);
   rig.transfer.OnPauseToggled(true);
   EXPECT_EQ(rig.view.pause.caption, "Resume");
   rig.After(500, [&] { rig.transfer.StopTransfer(); });
-  rig.blocks.SendBuffer();
+  rig.blocks.SendBuffer(1);
   EXPECT_FALSE(rig.view.pause.down);
   EXPECT_EQ(rig.view.pause.caption, "Pause");
   EXPECT_EQ(rig.view.percent.text, "0%");

@@ -60,13 +60,18 @@ class TransmitRig {
     machines.SetCurrentMachine(1);
     // As the main window sets them at start-up.
     ApplyReceiveLimits(port);
-    control.ConfigurePort();
+    control.ConfigurePort(1);
   }
 
   sim::VirtualCnc& Cnc() { return bench.Cnc(); }
   SerialComponent& Port() { return port; }
   QByteArray Received() const { return const_cast<sim::SimBench&>(bench).Cnc().ReceivedBytes(); }
-  void SetProgram(const QString& text) { view.buffers[1].text = text; }
+  void SetProgram(const QString& text) { programs.Program(1).SetText(text); }
+  // The Pause toggle goes down or up, as the operator's click puts it.
+  void Pause(bool down) {
+    view.pause.down = down;
+    transfer.OnPauseToggled(down);
+  }
 
   // Runs an action after ms of virtual time, at the first yield due.
   void After(int ms, std::function<void()> action) { bench.Clock().After(ms, std::move(action)); }
@@ -76,16 +81,17 @@ class TransmitRig {
   std::unique_ptr<SerialComponent> adapterPort;
   SerialComponent& port;
   MachineTable machines;
+  MachinePrograms programs;
   MemoryTransmitView view;
   RecordingDialogs dialogs;
   testing_support::QuietPortFailureView failure;
   PortControl control{port, machines, failure};
   TransferControl transfer{port, view};
-  DiskSender disk{port, machines, control, view, transfer};
-  BlockTransmitter blocks{port, machines, control, view, transfer, disk};
+  DiskSender disk{port, machines, programs, view, transfer};
+  BlockTransmitter blocks{port, machines, programs, view, transfer, disk};
   std::unique_ptr<Ticker> timer2 = TheClock().CreateTicker(100, [this] { transfer.GuardInput(); });
-  SendCommand send{port, machines, view, transfer, blocks, disk, dialogs, *timer2};
-  ProgramLoader loader{machines, view, transfer, dialogs};
+  SendCommand send{port, machines, programs, view, transfer, blocks, disk, dialogs, *timer2};
+  ProgramLoader loader{programs, view, transfer, dialogs};
 };
 
 }  // namespace quorva::testing_support

@@ -152,8 +152,8 @@ Summary SendToA256ByteControl(const QString& flow, QTemporaryDir& out, const QSt
     EXPECT_TRUE(rig.ConfigurePort()) << rig.port.LastError().toStdString();
 
     testing_support::DeviceSenders senders(rig);
-    senders.view.buffers[1].text = program;
-    senders.blocks.SendBuffer();
+    senders.programs.Program(1).SetText(program);
+    senders.blocks.SendBuffer(1);
   }
   const Summary summary = ReadSummary(cnc.WaitForLine(QStringLiteral("Received ")));
   EXPECT_FALSE(summary.line.isEmpty()) << cnc.Output().toStdString();
@@ -263,7 +263,7 @@ TEST(VirtualCncLine, APunchedFileArrivesInTheReceivePathExactly) {
 
   testing_support::MemoryEditorView editor;
   testing_support::MemoryTransmitView transmit;
-  Receiver receiver(rig.port, rig.machines, rig.control, editor, transmit);
+  Receiver receiver(rig.port, rig.machines, rig.control, editor);
   const auto started = std::chrono::steady_clock::now();
   bool pressed = false;
   bool punched = false;
@@ -281,7 +281,7 @@ TEST(VirtualCncLine, APunchedFileArrivesInTheReceivePathExactly) {
     }
   });
   operatorAtTheControl->SetEnabled(true);
-  receiver.StartReceive();
+  receiver.StartReceive(1);
 
   const QByteArray received = editor.text.text.toLatin1();
   EXPECT_EQ(received.size(), program.size());

@@ -1,4 +1,4 @@
-#include "record/RecordSide.h"
+#include "shell/RecordSide.h"
 
 #include <QScreen>
 #include <QShortcut>
@@ -16,12 +16,15 @@ const QKeySequence kRecordKey(Qt::CTRL | Qt::Key_L);
 
 }  // namespace
 
-RecordSide::RecordSide(QWidget* window, QWidget* stopButton, TransmitSide& transmit,
-                       ReceiveSide& receive, Dialogs& dialogs, const QString& dataFolder)
+RecordSide::RecordSide(QWidget* window, QWidget* stopButton, const MachineTable& machines,
+                       TransmitSide& transmit, ReceiveSide& receive, ScanSide& scan,
+                       Dialogs& dialogs, const QString& dataFolder)
     : mainWindow_(window),
       stopButton_(stopButton),
+      machines_(machines),
       transmit_(transmit),
       receive_(receive),
+      scan_(scan),
       dialogs_(dialogs) {
   recorder_ = std::make_unique<TransferRecorder>(
       TransferRecorder::Services{dataFolder,
@@ -37,6 +40,7 @@ RecordSide::RecordSide(QWidget* window, QWidget* stopButton, TransmitSide& trans
   transmit_.Transfer().SetRecorder(recorder_.get());
   transmit_.Transfer().SetTransferWatch([this](bool running) { OnTransfer(running); });
   receive_.Receive().SetRecorder(recorder_.get());
+  scan_.Scanner().SetRecorder(recorder_.get());
   titleTimer_ = TheClock().CreateTicker(kTitleRefreshMs, [this] { RefreshTitle(); });
 
   auto* mainKey = new QShortcut(kRecordKey, window);
@@ -51,6 +55,7 @@ RecordSide::~RecordSide() {
   transmit_.Transfer().SetRecorder(nullptr);
   transmit_.Transfer().SetTransferWatch({});
   receive_.Receive().SetRecorder(nullptr);
+  scan_.Scanner().SetRecorder(nullptr);
 }
 
 void RecordSide::OnTransfer(bool running) {
@@ -79,7 +84,7 @@ QString RecordSide::OpenRefusal() const {
 
 void RecordSide::OpenInEditor(const QString& path) {
   if (!OpenRefusal().isEmpty()) return;
-  receive_.ShowEditorWith(path);
+  receive_.ShowEditorWith(machines_.CurrentMachine(), path);
 }
 
 void RecordSide::ShowRecordWindow() {

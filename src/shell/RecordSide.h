@@ -8,6 +8,8 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "config/MachineTable.h"
+#include "portscan/ScanSide.h"
 #include "receive/ReceiveSide.h"
 #include "record/TransferRecordWindow.h"
 #include "record/TransferRecorder.h"
@@ -30,8 +32,9 @@ class RecordSide : public QObject {
 
   // stopButton: the main window's Stop, which the record window leaves in sight where it opens.
   // dataFolder: the per-user data folder; empty keeps no record.
-  RecordSide(QWidget* window, QWidget* stopButton, TransmitSide& transmit, ReceiveSide& receive,
-             Dialogs& dialogs, const QString& dataFolder);
+  RecordSide(QWidget* window, QWidget* stopButton, const MachineTable& machines,
+             TransmitSide& transmit, ReceiveSide& receive, ScanSide& scan, Dialogs& dialogs,
+             const QString& dataFolder);
   ~RecordSide() override;
 
   TransferRecorder& Recorder() { return *recorder_; }
@@ -56,8 +59,10 @@ class RecordSide : public QObject {
 
   QWidget* mainWindow_;
   QWidget* stopButton_;
+  const MachineTable& machines_;
   TransmitSide& transmit_;
   ReceiveSide& receive_;
+  ScanSide& scan_;
   Dialogs& dialogs_;
   std::unique_ptr<TransferRecorder> recorder_;
   std::unique_ptr<Ticker> titleTimer_;
