@@ -101,8 +101,10 @@ QString PortStatusLines(const QString& status, const QFontMetrics& metrics, int 
 
 }  // namespace
 
-SetupDialog::SetupDialog(Services services, bool adding, QWidget* parent)
-    : QDialog(parent), s_(std::move(services)), form_(s_.machines, adding, s_.programFolder) {
+SetupDialog::SetupDialog(Services services, bool adding, int machine, QWidget* parent)
+    : QDialog(parent),
+      s_(std::move(services)),
+      form_(s_.machines, adding, machine, s_.programFolder) {
   setObjectName(QStringLiteral("frmSetup"));
   setWindowTitle(QStringLiteral("Port Setup."));
   resize(UnitsToPixels(kWidth), UnitsToPixels(kHeight));
@@ -361,7 +363,8 @@ void SetupDialog::Save() {
   name_->setText(form_.Values().name);
   s_.settings.SaveMachines(0);
   SaveButtonEffect();
-  if (s_.machines.HasCurrentMachine()) s_.showSelectedMachine();
+  // The selected machine, if any, shows its new settings.
+  s_.showSelectedMachine();
   saving_ = false;
   if (closeAfterSave_) reject();
 }

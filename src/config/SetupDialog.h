@@ -39,7 +39,8 @@ class SetupDialog : public QDialog {
   };
 
   // Opens on the current machine, or on a new one with the defaults when adding.
-  SetupDialog(Services services, bool adding, QWidget* parent = nullptr);
+  // machine: the machine to edit; adding makes a new one instead.
+  SetupDialog(Services services, bool adding, int machine, QWidget* parent = nullptr);
 
   const SetupForm& Form() const { return form_; }
   QPushButton* SaveButton() const { return save_; }

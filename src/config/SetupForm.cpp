@@ -43,7 +43,8 @@ QString OnOff(bool on) {
 
 }  // namespace
 
-SetupForm::SetupForm(MachineTable& machines, bool adding, const QString& programFolder)
+SetupForm::SetupForm(MachineTable& machines, bool adding, int machine,
+                     const QString& programFolder)
     : machines_(machines), adding_(adding) {
   if (adding_) {
     machines_.SetMachineCount(machines_.MachineCount() + 1);
@@ -52,7 +53,7 @@ SetupForm::SetupForm(MachineTable& machines, bool adding, const QString& program
     choices_.folder = programFolder;
     if (kFontSizes.contains(machines_.FontSize())) choices_.fontSize = machines_.FontSize();
   } else {
-    editedMachine_ = machines_.CurrentMachine();
+    editedMachine_ = machine;
     choices_ = FillFrom(machines_.Machine(editedMachine_), machines_.FontSize(), programFolder);
   }
 }

@@ -50,7 +50,8 @@ class SetupForm {
 
   // Opens the form on a machine. Adding raises the machine count and edits the new last row;
   // otherwise it edits the current machine and fills the choices from its record.
-  SetupForm(MachineTable& machines, bool adding, const QString& programFolder);
+  // machine: the machine to edit; adding makes a new one instead.
+  SetupForm(MachineTable& machines, bool adding, int machine, const QString& programFolder);
 
   int EditedMachine() const { return editedMachine_; }
   bool Adding() const { return adding_; }

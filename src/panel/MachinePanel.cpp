@@ -93,7 +93,7 @@ void MachinePanel::AddMachine() {
   if (s_.transfer.TransferRunning() || s_.transfer.WaitPanelShown()) return;
   addRunning_ = true;
   if (s_.machines.MachineCount() < MachineTable::MaxMachines) {
-    s_.setup.RunSetup(true);
+    s_.setup.RunSetup(true, 0);
   } else {
     s_.dialogs.ShowMessage(
         QStringLiteral("Maximum number of MC Icons"),
@@ -105,7 +105,7 @@ void MachinePanel::AddMachine() {
 
 void MachinePanel::EditMachine() {
   if (s_.machines.CurrentMachine() == 0) return;
-  s_.setup.RunSetup(false);
+  s_.setup.RunSetup(false, s_.machines.CurrentMachine());
   // A save in the dialog rebuilt the icons and left nothing selected; otherwise the machine is
   // selected again and its port reconfigured.
   SelectMachine(s_.machines.CurrentMachine());

@@ -7,7 +7,7 @@ namespace quorva {
 class SetupLauncher {
  public:
   virtual ~SetupLauncher() = default;
-  virtual void RunSetup(bool adding) = 0;
+  virtual void RunSetup(bool adding, int machine) = 0;
 };
 
 }  // namespace quorva

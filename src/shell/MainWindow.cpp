@@ -250,13 +250,13 @@ void MainWindow::ApplyFontSize(int points) {
   transmit_->ApplyFontSize(points, true);
 }
 
-void MainWindow::RunSetup(bool adding) {
+void MainWindow::RunSetup(bool adding, int machine) {
   SetupDialog dialog(
       SetupDialog::Services{
           machines_, *store_, s_.dialogs, s_.programFolder, [this] { panel_->BuildMachineIcons(); },
           [this] { panel_->ShowSelectedMachine(); },
           [](int portIndex) { return DescribePortStatus(DiagnosePort(portIndex)); }},
-      adding, this);
+      adding, machine, this);
   if (adding) {
     // A new machine gets the defaults without the operator seeing the dialog.
     dialog.Save();

@@ -65,7 +65,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   void SetWindowHeight(double height) override;
   void ApplyFontSize(int points) override;
 
-  void RunSetup(bool adding) override;
+  void RunSetup(bool adding, int machine) override;
 
   // The window's parts, for tests that drive it as the operator does and look at what it shows:
   // the one way in from outside.

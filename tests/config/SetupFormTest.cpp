@@ -118,7 +118,7 @@ class SetupFormStoreTest : public testing::Test {
 };
 
 TEST_F(SetupFormStoreTest, AddingStoresTheNewMachineDefaults) {
-  SetupForm form(machines, true, kProgramFolder);
+  SetupForm form(machines, true, 0, kProgramFolder);
   EXPECT_EQ(form.EditedMachine(), 3);
   EXPECT_EQ(machines.MachineCount(), 3);
   EXPECT_FALSE(form.Store().has_value());
@@ -127,7 +127,7 @@ TEST_F(SetupFormStoreTest, AddingStoresTheNewMachineDefaults) {
 }
 
 TEST_F(SetupFormStoreTest, EditingStoresTheChoicesAndKeepsTheFolder) {
-  SetupForm form(machines, false, kProgramFolder);
+  SetupForm form(machines, false, machines.CurrentMachine(), kProgramFolder);
   ASSERT_EQ(form.EditedMachine(), 2);
   SetupForm::Choices& c = form.Values();
   c.name = QStringLiteral(" MILL");
@@ -172,7 +172,7 @@ TEST_F(SetupFormStoreTest, AValueTheSettingsFileCannotKeepStoresNothing) {
       {&SetupForm::Choices::extension, QString(QChar(0xD800)), "The file name extension holds"},
   };
   for (const auto& c : cases) {
-    SetupForm form(machines, false, kProgramFolder);
+    SetupForm form(machines, false, machines.CurrentMachine(), kProgramFolder);
     form.Values().*c.box = c.text;
     form.Values().port = 5;
     form.Values().fontSize = 16;
@@ -185,7 +185,7 @@ TEST_F(SetupFormStoreTest, AValueTheSettingsFileCannotKeepStoresNothing) {
 }
 
 TEST_F(SetupFormStoreTest, BlankNameBecomesNewAndNoFontEntryKeepsTheSize) {
-  SetupForm form(machines, false, kProgramFolder);
+  SetupForm form(machines, false, machines.CurrentMachine(), kProgramFolder);
   form.Values().name = QStringLiteral("   ");
   form.Values().fontSize.reset();
   EXPECT_FALSE(form.Store().has_value());

@@ -191,7 +191,7 @@ TEST_F(PortFailureTest, TheSetupDialogTellsWhatTheChosenComPortIs) {
       }
       dialog->reject();
     });
-    window->RunSetup(false);
+    window->RunSetup(false, window->Harness().machines.CurrentMachine());
     EXPECT_TRUE(looked);
     window.reset();
     QCoreApplication::processEvents();
