@@ -6,8 +6,8 @@
 #include "common/Clock.h"
 #include "common/Logging.h"
 #include "common/Rates.h"
-#include "record/PortSettingsText.h"
 #include "serial/PortNames.h"
+#include "serial/PortSettingsText.h"
 
 namespace quorva {
 

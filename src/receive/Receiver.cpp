@@ -1,8 +1,8 @@
 #include "receive/Receiver.h"
 
 #include "common/Logging.h"
-#include "record/PortSettingsText.h"
 #include "serial/PortLostText.h"
+#include "serial/PortSettingsText.h"
 
 namespace quorva {
 

@@ -7,7 +7,6 @@
 #include "transmit/BlockRules.h"
 #include "transmit/ProgramStream.h"
 #include "transmit/ProgramText.h"
-#include "transmit/TransferStopped.h"
 
 namespace quorva {
 
@@ -21,15 +20,16 @@ BlockTransmitter::BlockTransmitter(SerialComponent& port, const MachineTable& ma
       transfer_(transfer),
       disk_(disk) {}
 
-void BlockTransmitter::StopCheck() const {
-  if (transfer_.TxStopRequested()) throw TransferStopped{};
+bool BlockTransmitter::Stopped() const {
+  return transfer_.TxStopRequested();
 }
 
-void BlockTransmitter::Drain() const {
+bool BlockTransmitter::Drain() const {
   while (port_.OutCount() > 0) {
-    StopCheck();
+    if (Stopped()) return false;
     TheClock().Idle();
   }
+  return true;
 }
 
 void BlockTransmitter::SendBuffer(int machine) {
@@ -50,17 +50,14 @@ void BlockTransmitter::SendBuffer(int machine) {
   view_.Percent().Show();
   transfer_.Meter().SetTotal(stream.TotalBytes());
   bool bodyStarted = false;
-  try {
-    while (const std::optional<SendStep> step = stream.Next()) {
-      if (!bodyStarted &&
-          (step->kind == SendStep::Kind::kBlockDue || step->kind == SendStep::Kind::kSpooledBody)) {
-        bodyStarted = true;
-        SetProgressLength(stream.TextLength());
-      }
-      Take(*step, stream, program, machine);
+  // A stop ends the send where it comes: no trailer follows it.
+  while (const std::optional<SendStep> step = stream.Next()) {
+    if (!bodyStarted &&
+        (step->kind == SendStep::Kind::kBlockDue || step->kind == SendStep::Kind::kSpooledBody)) {
+      bodyStarted = true;
+      SetProgressLength(stream.TextLength());
     }
-  } catch (const TransferStopped&) {
-    // No trailer after a stop.
+    if (!Take(*step, stream, program, machine)) break;
   }
   transfer_.FinishTransfer();
 }
@@ -70,14 +67,14 @@ void BlockTransmitter::SetProgressLength(qsizetype length) {
   percentBase_ = view_.ProgressBar().Maximum() / 100.0;
 }
 
-void BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, MachineProgram& program,
+bool BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, MachineProgram& program,
                             int machine) {
   switch (step.kind) {
     case SendStep::Kind::kBlockDue: {
       bool paused = false;
       while (transfer_.Paused()) {
         TheClock().Idle();
-        StopCheck();
+        if (Stopped()) return false;
         paused = true;
       }
       if (paused) {
@@ -85,30 +82,29 @@ void BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, Machine
         stream.ReplaceText(program.Text());
         SetProgressLength(stream.TextLength());
       }
-      StopCheck();
-      break;
+      return !Stopped();
     }
     case SendStep::Kind::kDrainBlock:
       program.Select(step.blockStart, step.blockLength);
-      if (transfer_.DrainOutput(0, Now())) throw TransferStopped{};
+      if (transfer_.DrainOutput(0, Now())) return false;
       view_.WaitingPanel().Hide();
-      break;
+      return true;
     case SendStep::Kind::kDrain:
-      Drain();
-      break;
+      return Drain();
     case SendStep::Kind::kWait:
       WaitMs(step.ms, false);
-      break;
+      return true;
     case SendStep::Kind::kWrite:
-      Write(step);
-      break;
+      return Write(step);
     case SendStep::Kind::kSpooledBody:
+      // A stop in the middle of the file still lets the trailer start: its own checks end it.
       disk_.SpoolFile(machine);
-      break;
+      return true;
   }
+  return true;
 }
 
-void BlockTransmitter::Write(const SendStep& step) {
+bool BlockTransmitter::Write(const SendStep& step) {
   for (const char b : step.bytes) port_.SendByte(static_cast<unsigned char>(b));
   transfer_.Meter().Sent(step.bytes.size());
   if (step.block) {
@@ -118,11 +114,12 @@ void BlockTransmitter::Write(const SendStep& step) {
     const long long percent =
         percentBase_ > 0 ? RoundHalfEven(static_cast<double>(step.position) / percentBase_) : 0;
     view_.Percent().SetText(QString::number(percent) + u'%');
-  } else if (step.yieldAfter) {
+  } else if (step.yieldAfter && Stopped()) {
     // A stop ends a leader or trailer after the NUL it comes at.
-    StopCheck();
+    return false;
   }
   if (step.yieldAfter) Yield();
+  return true;
 }
 
 }  // namespace quorva

@@ -25,13 +25,14 @@ class BlockTransmitter {
   void SendBuffer(int machine);
 
  private:
-  // Raises TransferStopped when the operator has pressed Stop.
-  void StopCheck() const;
-  // Waits, yielding, until everything queued is on the wire; no waiting indicator.
-  void Drain() const;
-  // Carries out one step of the send.
-  void Take(const SendStep& step, ProgramStream& stream, MachineProgram& program, int machine);
-  void Write(const SendStep& step);
+  // Whether the operator has pressed Stop.
+  bool Stopped() const;
+  // Waits, yielding, until everything queued is on the wire; no waiting indicator. False when
+  // Stop ended the wait.
+  bool Drain() const;
+  // Carries out one step of the send; false when the send was stopped.
+  bool Take(const SendStep& step, ProgramStream& stream, MachineProgram& program, int machine);
+  bool Write(const SendStep& step);
   void SetProgressLength(qsizetype length);
 
   SerialComponent& port_;

@@ -2,8 +2,8 @@
 
 #include "common/Logging.h"
 #include "common/TextNumbers.h"
-#include "record/PortSettingsText.h"
 #include "serial/PortLostText.h"
+#include "serial/PortSettingsText.h"
 #include "transmit/ProgramText.h"
 
 namespace quorva {
@@ -93,8 +93,8 @@ void SendCommand::Send(int machine) {
 bool SendCommand::EveryCharacterCanBeSent(const QString& text) {
   const auto unsendable = FirstUnsendableCharacter(text);
   if (!unsendable) return true;
-  qCInfo(lcTransfer) << "send: refused, line" << unsendable->line << "holds U+"
-                     << Qt::hex << static_cast<uint>(unsendable->codePoint);
+  qCInfo(lcTransfer) << "send: refused, line" << unsendable->line << "holds U+" << Qt::hex
+                     << static_cast<uint>(unsendable->codePoint);
   const QString character = QString::fromUcs4(&unsendable->codePoint, 1);
   const QString code =
       QStringLiteral("%1").arg(static_cast<uint>(unsendable->codePoint), 4, 16, QLatin1Char('0'));

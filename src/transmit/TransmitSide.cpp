@@ -45,8 +45,8 @@ TransmitSide::TransmitSide(TransmitPane& pane, SerialComponent& port, MachineTab
       transfer_(port, *this),
       disk_(port, machines, programs, *this, transfer_),
       blocks_(port, machines, programs, *this, transfer_, disk_),
-      timer2_(TheClock().CreateTicker(kInputGuardMs, [this] { transfer_.GuardInput(); })),
-      send_(port, machines, programs, *this, transfer_, blocks_, disk_, dialogs, *timer2_),
+      inputGuard_(TheClock().CreateTicker(kInputGuardMs, [this] { transfer_.GuardInput(); })),
+      send_(port, machines, programs, *this, transfer_, blocks_, disk_, dialogs, *inputGuard_),
       loader_(programs, *this, transfer_, dialogs) {
   for (int n = 0; n < TransmitPane::kCount; ++n) {
     buffers_.at(n) = std::make_unique<PlainTextControl>(pane.Buffer(n));
@@ -55,7 +55,7 @@ TransmitSide::TransmitSide(TransmitPane& pane, SerialComponent& port, MachineTab
     fileNames_.at(n) = std::make_unique<LineEditControl>(pane.FileName(n));
     Show(n);
   }
-  timer2_->SetEnabled(true);
+  inputGuard_->SetEnabled(true);
   Connect();
 }
 
@@ -68,9 +68,8 @@ void TransmitSide::Show(int machine) {
     program.SetText(buffers_.at(machine)->Text());
     program.SetFilePath(fileNames_.at(machine)->Text());
   }
-  for (const auto change :
-       {MachineProgram::Change::kReadOnly, MachineProgram::Change::kText,
-        MachineProgram::Change::kQueue, MachineProgram::Change::kFilePath}) {
+  for (const auto change : {MachineProgram::Change::kReadOnly, MachineProgram::Change::kText,
+                            MachineProgram::Change::kQueue, MachineProgram::Change::kFilePath}) {
     ShowChange(machine, change, QString());
   }
   programs_.Program(machine).Watch(
@@ -79,8 +78,7 @@ void TransmitSide::Show(int machine) {
       });
 }
 
-void TransmitSide::ShowChange(int machine, MachineProgram::Change change,
-                              const QString& appended) {
+void TransmitSide::ShowChange(int machine, MachineProgram::Change change, const QString& appended) {
   const MachineProgram& program = programs_.Program(machine);
   const bool wasShowing = showing_;
   showing_ = true;
@@ -175,8 +173,8 @@ bool TransmitSide::WaitPanelShown() const {
 }
 
 bool TransmitSide::eventFilter(QObject* watched, QEvent* event) {
-  const bool press = event->type() == QEvent::MouseButtonPress ||
-                     event->type() == QEvent::MouseButtonDblClick;
+  const bool press =
+      event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
   // A press on Send that cannot start anything (a late press meant for Stop, which stood there a
   // moment ago) never makes the button go down, so its release, however late, clicks nothing.
   if (press && watched == pane_.SendButton() && !send_.TakesClicks()) return true;

@@ -40,8 +40,8 @@ class TransmitSide : public QObject, public TransmitView, public TransferState {
   // The progress bar and the percentage back to nothing, and out of sight (a receive or a scan
   // begins).
   void ResetTransferProgress();
-  // Timer2: keeps unread input from piling up in the ports.
-  Ticker& InputGuard() { return *timer2_; }
+  // The input guard (the window's Timer2): keeps unread input from piling up in the ports.
+  Ticker& InputGuard() { return *inputGuard_; }
 
   bool TransferRunning() const override;
   bool WaitPanelShown() const override;
@@ -98,7 +98,7 @@ class TransmitSide : public QObject, public TransmitView, public TransferState {
   TransferControl transfer_;
   DiskSender disk_;
   BlockTransmitter blocks_;
-  std::unique_ptr<Ticker> timer2_;
+  std::unique_ptr<Ticker> inputGuard_;
   SendCommand send_;
   ProgramLoader loader_;
 };

@@ -3,12 +3,12 @@
 #include <array>
 #include <memory>
 
-#include "serial/ReceiveLimits.h"
 #include "config/MachineTable.h"
 #include "portscan/PortScanner.h"
 #include "receive/MemoryEditorView.h"
 #include "receive/Receiver.h"
 #include "serial/PortControl.h"
+#include "serial/ReceiveLimits.h"
 #include "sim/SimClock.h"
 #include "sim/SimHub.h"
 #include "sim/SimSerialPort.h"
@@ -40,7 +40,7 @@ class ScanRig {
     machines.SetCurrentMachine(1);
     editor.onShowing = [this] { editor.autoScan.visible = scanner.ScanMode(); };
     editor.onClosed = [this] { scanner.ScanTimer().SetEnabled(false); };
-    timer2->SetEnabled(true);
+    inputGuard->SetEnabled(true);
     // However a test goes, its scan ends.
     clock.After(900'000, [this] { editor.Close(); });
   }
@@ -88,7 +88,7 @@ class ScanRig {
                       {[this] { ++saves; }, [this] { ++shownAgain; },
                        [this](const QString& text) { info = text; }}};
   // Timer2 also guards the scan ports while a scan runs.
-  std::unique_ptr<Ticker> timer2 = TheClock().CreateTicker(100, [this] {
+  std::unique_ptr<Ticker> inputGuard = TheClock().CreateTicker(100, [this] {
     for (auto& scan : scanPorts) {
       if (scanner.ScanMode() && scan->IsOpen() && scan->InCount() >= 6001) scan->FlushInput();
     }

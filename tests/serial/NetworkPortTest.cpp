@@ -89,10 +89,11 @@ struct NetworkRig {
   testing_support::MachineOnDevice machine;
   testing_support::DeviceSenders senders{machine};
   testing_support::RecordingDialogs dialogs;
-  std::unique_ptr<Ticker> timer2 =
+  std::unique_ptr<Ticker> inputGuard =
       machine.clock.CreateTicker(100, [this] { senders.transfer.GuardInput(); });
-  SendCommand send{machine.port,     machine.machines, senders.programs, senders.view, senders.transfer,
-                   senders.blocks, senders.disk,     dialogs,      *timer2};
+  SendCommand send{machine.port, machine.machines, senders.programs,
+                   senders.view, senders.transfer, senders.blocks,
+                   senders.disk, dialogs,          *inputGuard};
 };
 
 // ser2net in front of a pseudo-terminal, and the machine on COM1 mapped to it.
@@ -772,7 +773,7 @@ TEST_P(ServerFloods, UnreadInputStopsTheReadingAndNothingReadIsLost) {
   auto network = std::make_unique<NetworkSerialDriver>();
   NetworkSerialDriver* driver = network.get();
   NetworkRig rig(server.Url(GetParam()), std::move(network));
-  rig.timer2->SetEnabled(false);  // as while a receive runs: nothing is discarded
+  rig.inputGuard->SetEnabled(false);  // as while a receive runs: nothing is discarded
   ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
 
   // Digits and line ends: no Xon, Xoff or IAC among them.

@@ -100,7 +100,7 @@ TEST_P(StartSignal, StartsOnlyOnTheRightSignal) {
   EXPECT_FALSE(rig.view.waiting.visible);
   EXPECT_FALSE(rig.view.repeat.visible);
   EXPECT_FALSE(rig.view.repeatCancel.down);
-  EXPECT_TRUE(rig.timer2->IsEnabled());
+  EXPECT_TRUE(rig.inputGuard->IsEnabled());
   EXPECT_EQ(rig.view.waitingForm, WaitingPanelForm::kIndicator)
       << "back to serving as the waiting indicator";
 }
@@ -198,7 +198,8 @@ TEST(SendCommand, ACharacterTheLineCannotCarryIsNamedAndNothingIsSent) {
     QString program;
     const char* named;  // the line and character the message names, or nothing to send
   } cases[] = {
-      {"a dash on line 2", QStringLiteral("N10\r\nN20 X5\u2013\r\n"), "Line 2 of the program holds the character \"\u2013\" (U+2013)"},
+      {"a dash on line 2", QStringLiteral("N10\r\nN20 X5\u2013\r\n"),
+       "Line 2 of the program holds the character \"\u2013\" (U+2013)"},
       {"a lone CR and a lone LF end lines", QStringLiteral("N10\rN20\nN30 (\u20AC)\r\n"),
        "Line 3 of the program holds the character \"\u20AC\" (U+20AC)"},
       {"blank lines count", QString::fromUtf8("N10\r\n\r\nN30 \U0001F600\r\n"),

@@ -85,7 +85,7 @@ TEST(StopTransfer, WhilePausedEndsWithTheToggleUpAtZeroPercent) {
 TEST(InputGuard, DiscardsOnceMoreThanSixThousandBytesWait) {
   for (const int sent : {6000, 6001}) {
     TransmitRig rig("115200 8N1");
-    rig.timer2->SetEnabled(true);
+    rig.inputGuard->SetEnabled(true);
     rig.Cnc().Send(QByteArray(sent, 'A'));
     rig.bench.RunFor(700);
     EXPECT_EQ(rig.Port().InCount(), sent == 6001 ? 0 : 6000) << sent;

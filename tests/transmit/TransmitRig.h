@@ -89,8 +89,9 @@ class TransmitRig {
   TransferControl transfer{port, view};
   DiskSender disk{port, machines, programs, view, transfer};
   BlockTransmitter blocks{port, machines, programs, view, transfer, disk};
-  std::unique_ptr<Ticker> timer2 = TheClock().CreateTicker(100, [this] { transfer.GuardInput(); });
-  SendCommand send{port, machines, programs, view, transfer, blocks, disk, dialogs, *timer2};
+  std::unique_ptr<Ticker> inputGuard =
+      TheClock().CreateTicker(100, [this] { transfer.GuardInput(); });
+  SendCommand send{port, machines, programs, view, transfer, blocks, disk, dialogs, *inputGuard};
   ProgramLoader loader{programs, view, transfer, dialogs};
 };
 

@@ -1,4 +1,4 @@
-#include "record/PortSettingsText.h"
+#include "serial/PortSettingsText.h"
 
 #include <array>
 #include <utility>
