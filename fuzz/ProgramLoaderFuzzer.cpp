@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "config/MachineTable.h"
+#include "transmit/MachineProgram.h"
 #include "sim/SimClock.h"
 #include "support/FakeSerialPort.h"
 #include "support/RecordingDialogs.h"
@@ -124,27 +124,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::SimClock clock;
   clock.SetIdleStep(sim::Milliseconds(100));
   ClockScope clockScope(clock);
-  MachineTable machines;
-  machines.SetMachineCount(1);
-  machines.SetCurrentMachine(1);
+  MachinePrograms programs;
   testing_support::MemoryTransmitView view;
   FakeSerialPort port;
   TransferControl transfer(port, view);
   testing_support::RecordingDialogs dialogs;
-  ProgramLoader loader(machines, view, transfer, dialogs);
+  ProgramLoader loader(programs, view, transfer, dialogs);
 
   loader.AddToQueue(1, path);
-  view.queues[1].current = 0;
+  programs.Program(1).TakeChosenQueueIndex(0);
   loader.LoadQueuedFile(1);
 
   const Loaded expected = Model(file);
-  const QString& buffer = view.buffers[1].text;
+  const QString& buffer = programs.Program(1).Text();
   Check(dialogs.shown.empty(), "a readable file loads without a message");
   Check(!loader.LoadingFile() && !view.preparing.visible && !view.busy, "the load ends ready");
-  Check(view.fileNames[1].text == path, "the path box names the file");
+  Check(programs.Program(1).FilePath() == path, "the path box names the file");
   Check(buffer == QString::fromLatin1(expected.buffer), "the buffer holds what the loader promises",
         Expected(Shown(expected.buffer.left(400)), Shown(buffer.left(400))));
-  Check(view.buffers[1].readOnly == expected.readOnly,
+  Check(programs.Program(1).IsReadOnly() == expected.readOnly,
         expected.readOnly ? "a listing or a spooled program is read-only"
                           : "a loaded program is editable");
   Check(view.preparingCaption.text.toLatin1() == expected.caption,

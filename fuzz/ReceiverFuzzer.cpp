@@ -114,7 +114,7 @@ struct ReceiveSetup {
     machines.SetMachineCount(1);
     machines.SetCurrentMachine(1);
     port.SetInLimit(256);
-    control.ConfigurePort();
+    control.ConfigurePort(1);
   }
 
   sim::SimClock clock;
@@ -125,7 +125,7 @@ struct ReceiveSetup {
   PortControl control{port, machines, failures};
   testing_support::MemoryEditorView editor;
   testing_support::MemoryTransmitView transmit;
-  Receiver receiver{port, machines, control, editor, transmit};
+  Receiver receiver{port, machines, control, editor};
 };
 
 }  // namespace
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorva;
   using namespace quorva::fuzzing;
   // More than this waiting would be discarded as an overflow, which is another behaviour.
-  if (size == 0 || size > static_cast<std::size_t>(Receiver::kDiscardAbove)) return 0;
+  if (size == 0 || size > static_cast<std::size_t>(ReceivePacer::kDiscardAbove)) return 0;
   const bool forceCrLf = (data[0] & 1) != 0;
   ReceiveSetup setup(forceCrLf);
   Check(setup.port.IsOpen(), "the machine's port opens");
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkEditor();
     if (setup.port.pieces.empty()) setup.editor.Close();
   };
-  setup.receiver.StartReceive();
+  setup.receiver.StartReceive(1);
 
   Check(setup.port.flushes == 0 && !setup.editor.overflowNote.visible,
         "nothing is discarded while little waits");

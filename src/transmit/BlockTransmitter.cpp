@@ -1,6 +1,7 @@
 #include "transmit/BlockTransmitter.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "common/Clock.h"
 #include "common/TextNumbers.h"
@@ -63,8 +64,9 @@ void BlockTransmitter::SendBuffer(int machine) {
 }
 
 void BlockTransmitter::SetProgressLength(qsizetype length) {
-  view_.ProgressBar().SetMaximum(static_cast<int>(length));
-  percentBase_ = view_.ProgressBar().Maximum() / 100.0;
+  const int maximum = static_cast<int>(std::min<qsizetype>(length, INT_MAX));
+  view_.ProgressBar().SetMaximum(maximum);
+  percentBase_ = maximum / 100.0;
 }
 
 bool BlockTransmitter::Take(const SendStep& step, ProgramStream& stream, MachineProgram& program,

@@ -70,7 +70,8 @@ void DiskSender::SpoolFile(int machine) {
   bar.SetMinimum(0);
   if (!file.open(QIODevice::ReadOnly)) throw Unreadable(file);
   const qint64 maximum = file.size();
-  bar.SetMaximum(static_cast<int>(std::min<qint64>(maximum, INT_MAX)));
+  progressMaximum_ = static_cast<int>(std::min<qint64>(maximum, INT_MAX));
+  bar.SetMaximum(progressMaximum_);
 
   // The spooled body's share of the line: the file's bytes as the lines sent so far turn them
   // into bytes on the line (block ends for line ends), worked out again after every line.
@@ -116,7 +117,7 @@ bool DiskSender::SendSpooledLine(MachineProgram& program, QByteArray& line, qint
   if (line.size() > blockEnd_.size()) transfer_.Meter().LineSent();
 
   ProgressControl& bar = view_.ProgressBar();
-  if (bar.Maximum() > sent) bar.SetValue(static_cast<int>(sent));
+  if (progressMaximum_ > sent) bar.SetValue(static_cast<int>(sent));
   // Line ends added on the way can take the count past the file's size: the end is only
   // announced when the transfer has really ended.
   const long long percent = maximum > 0 ? RoundHalfEven(sent / (maximum / 100.0)) : 99;
@@ -135,7 +136,8 @@ void DiskSender::SendBinaryFile(int machine) {
   MachineProgram& buffer = programs_.Program(machine);
   const qsizetype listingLength = buffer.Text().size();
   ProgressControl& bar = view_.ProgressBar();
-  bar.SetMaximum(static_cast<int>(std::min<qsizetype>(listingLength, INT_MAX)));
+  progressMaximum_ = static_cast<int>(std::min<qsizetype>(listingLength, INT_MAX));
+  bar.SetMaximum(progressMaximum_);
   bar.Show();
   view_.Percent().Show();
 
@@ -159,7 +161,7 @@ void DiskSender::SendBinaryFile(int machine) {
     }
     ++chunks;
     buffer.SetCaret(chunk.size() * chunks * 3);
-    if (bar.Maximum() >= chunks * 150) bar.SetValue(static_cast<int>(chunk.size() * chunks * 3));
+    if (progressMaximum_ >= chunks * 150) bar.SetValue(static_cast<int>(chunk.size() * chunks * 3));
     // The share of the file's bytes sent so far: the end alone shows 100%.
     view_.Percent().SetText(QString::number(fileSize > 0 ? bytesSent * 100 / fileSize : 0) + u'%');
     if (transfer_.DrainOutput(0, since)) return stopEnding();

@@ -43,8 +43,9 @@ class DiskSender {
   SerialComponent& port_;
   const MachineTable& machines_;
   MachinePrograms& programs_;
-  // For one transfer: the characters that end each line sent.
+  // For one transfer: the characters that end each line sent, and the progress bar's length.
   QByteArray blockEnd_;
+  int progressMaximum_ = 0;
   TransmitView& view_;
   TransferControl& transfer_;
 };
