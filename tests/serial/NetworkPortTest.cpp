@@ -24,7 +24,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "receive/MemoryEditorView.h"
 #include "receive/Receiver.h"
@@ -459,10 +461,15 @@ class ScriptedComPortServer {
     listening_ = server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       client_ = server_.nextPendingConnection();
+      ++connections_;
       client_->write(
           Bytes({kIac, TelnetSession::kDo, TelnetSession::kBinary, kIac, TelnetSession::kWill,
                  TelnetSession::kBinary, kIac, TelnetSession::kDo, TelnetSession::kComPort}));
-      QObject::connect(client_, &QTcpSocket::readyRead, [this] { Take(client_->readAll()); });
+      QObject::connect(client_, &QTcpSocket::readyRead, [this] {
+        const QByteArray bytes = client_->readAll();
+        wire_ += bytes;
+        Take(bytes);
+      });
     });
   }
   bool IsListening() const { return listening_; }
@@ -474,6 +481,9 @@ class ScriptedComPortServer {
   }
   void SendData(const QByteArray& data) { client_->write(data); }
   const QByteArray& Data() const { return data_; }
+  // Everything the client sent, Telnet and all.
+  const QByteArray& Wire() const { return wire_; }
+  int Connections() const { return connections_; }
 
  private:
   static constexpr uchar kIac = TelnetSession::kIac;
@@ -522,7 +532,75 @@ class ScriptedComPortServer {
   QTcpSocket* client_ = nullptr;  // owned by server_
   State state_ = State::kData;
   QByteArray data_;
+  QByteArray wire_;
+  int connections_ = 0;
 };
+
+// What a client said over Telnet, one line per option verb, COM port command and run of data:
+// "WILL BINARY", "SET-BAUDRATE 115200", "SET-CONTROL 11", "data 41 42".
+std::vector<std::string> Said(const QByteArray& wire) {
+  const auto option = [](uchar o) -> std::string {
+    return o == TelnetSession::kBinary    ? "BINARY"
+           : o == TelnetSession::kComPort ? "COM-PORT"
+                                          : std::to_string(o);
+  };
+  const auto command = [](uchar c, const QByteArray& value) -> std::string {
+    static const char* const kNames[] = {
+        "SIGNATURE",    "SET-BAUDRATE", "SET-DATASIZE",       "SET-PARITY",
+        "SET-STOPSIZE", "SET-CONTROL",  "NOTIFY-LINESTATE",   "NOTIFY-MODEMSTATE",
+        "SUSPEND",      "RESUME",       "SET-LINESTATE-MASK", "SET-MODEMSTATE-MASK",
+        "PURGE-DATA"};
+    std::string text = c < std::size(kNames) ? kNames[c] : std::to_string(c);
+    if (c == TelnetSession::kSetBaudRate && value.size() == 4) {
+      quint32 rate = 0;
+      for (const char b : value) rate = rate << 8 | static_cast<uchar>(b);
+      return text + " " + std::to_string(rate);
+    }
+    for (const char b : value) text += " " + std::to_string(static_cast<uchar>(b));
+    return text;
+  };
+  std::vector<std::string> said;
+  QByteArray data;
+  const auto endData = [&] {
+    if (!data.isEmpty()) said.push_back("data " + data.toHex(' ').toStdString());
+    data.clear();
+  };
+  for (qsizetype i = 0; i < wire.size(); ++i) {
+    const auto b = static_cast<uchar>(wire[i]);
+    if (b != TelnetSession::kIac || i + 1 >= wire.size()) {
+      data += wire[i];
+      continue;
+    }
+    const auto verb = static_cast<uchar>(wire[i + 1]);
+    if (verb == TelnetSession::kIac) {
+      data += wire[i];
+      ++i;
+      continue;
+    }
+    endData();
+    if (verb == TelnetSession::kSb) {
+      const qsizetype end = wire.indexOf(QByteArray("\xff\xf0"), i);
+      if (end < 0) break;
+      // IAC SB COM-PORT command value... IAC SE, an IAC inside doubled.
+      QByteArray value = wire.mid(i + 4, end - i - 4);
+      value.replace(QByteArray("\xff\xff"), QByteArray("\xff"));
+      said.push_back(command(static_cast<uchar>(wire[i + 3]), value));
+      i = end + 1;
+      continue;
+    }
+    static const char* const kVerbs[] = {"WILL", "WONT", "DO", "DONT"};
+    if (verb >= TelnetSession::kWill && i + 2 < wire.size()) {
+      said.push_back(std::string(kVerbs[verb - TelnetSession::kWill]) + " " +
+                     option(static_cast<uchar>(wire[i + 2])));
+      i += 2;
+      continue;
+    }
+    said.push_back("IAC " + std::to_string(verb));
+    ++i;
+  }
+  endData();
+  return said;
+}
 
 struct ServerHoldCase {
   const char* name;
@@ -581,6 +659,65 @@ TEST_P(ServerHolds, HoldTheOutputUntilTheServerLetsItGo) {
   EXPECT_TRUE(WaitUntil([&] { return server.Data().size() >= block.size(); }));
   EXPECT_EQ(server.Data(), block);
   EXPECT_TRUE(WaitUntil([&] { return rig.Port().OutCount() == 0; }));
+}
+
+// What selecting a machine puts on the wire over RFC 2217, and selecting it again: one connection,
+// kept through the port configuration's open, close and open; the Telnet greeting; the machine's
+// settings as the connection opens and at each open after; the purge of each close; the lines as
+// the component has them at each open, then RTS and DTR raised.
+TEST(NetworkPort, SelectingAMachineSaysTheGreetingAndItsSettingsOnOneConnection) {
+  ScriptedComPortServer server;
+  ASSERT_TRUE(server.IsListening());
+  NetworkRig rig(server.Url());
+  const std::vector<std::string> settings = {"SET-BAUDRATE 115200", "SET-DATASIZE 7",
+                                             "SET-PARITY 3",        "SET-STOPSIZE 1",
+                                             "SET-CONTROL 1",       "SET-CONTROL 14"};
+  const std::string dtrOn = "SET-CONTROL 8", dtrOff = "SET-CONTROL 9";
+  const std::string rtsOn = "SET-CONTROL 11", rtsOff = "SET-CONTROL 12";
+  const std::string purge = "PURGE-DATA 2";
+  std::vector<std::string> expected = {"WILL BINARY", "DO BINARY", "WILL COM-PORT"};
+  const auto add = [&](const std::vector<std::string>& more) {
+    expected.insert(expected.end(), more.begin(), more.end());
+  };
+  add(settings);
+  add({dtrOff, rtsOff, purge});
+  add(settings);
+  add({dtrOff, rtsOff, dtrOff, rtsOn, dtrOn, rtsOn});
+  // Selected again: the open port is closed, then opened, closed and opened on the same connection.
+  add({purge});
+  add(settings);
+  add({dtrOn, rtsOn, purge});
+  add(settings);
+  add({dtrOn, rtsOn});
+
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+  // Whatever was said before these bytes has arrived with them.
+  rig.Port().SendText("~");
+  ASSERT_TRUE(WaitUntil([&] { return server.Data().contains('~'); }));
+  std::vector<std::string> said = Said(server.Wire());
+  ASSERT_FALSE(said.empty());
+  said.pop_back();  // the "~"
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+// A server whose port another client holds says so and closes at once: the failure display tells
+// what it said.
+TEST(NetworkPort, AServerThatClosesAtOnceIsQuotedInTheFailure) {
+  QTcpServer busy;
+  ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&busy, &QTcpServer::newConnection, [&] {
+    QTcpSocket* client = busy.nextPendingConnection();
+    client->write("Port already in use\r\n");
+    client->disconnectFromHost();
+  });
+  NetworkRig rig(QStringLiteral("rfc2217://127.0.0.1:%1").arg(busy.serverPort()));
+  EXPECT_FALSE(rig.Configure());
+  EXPECT_EQ(rig.machine.failure.failures, 1);
+  EXPECT_TRUE(rig.machine.failure.details.contains(
+      "the device server closed the connection (it said \"Port already in use\")"))
+      << rig.machine.failure.details.toStdString();
 }
 
 // Opening a network port fails with a reason naming it, and the failure display shows it, when
