@@ -5,24 +5,12 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "common/Logging.h"
+#include "serial/NetworkSocket.h"
 #include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
-
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#ifdef __linux__
-#include <linux/sockios.h>
-#endif
-#endif
 
 namespace quorva {
 
@@ -61,99 +49,6 @@ constexpr qint64 kInputBound = ReceiveLimits::kBufferSize;
 // seconds of the fastest line (115200 bit/s) beyond that. A server that sends option requests
 // without end and never reads the answers is cut off here rather than filling the memory.
 constexpr qint64 kUnsentBound = 64 * 1024;
-
-// What is asked of the system's socket directly, past QTcpSocket.
-#ifdef Q_OS_WIN
-
-int SystemOutputQueue(qintptr) {
-  return 0;  // Windows does not tell what a socket has not yet sent
-}
-
-int SystemUnsent(qintptr) {
-  return 0;
-}
-
-int SystemInputWaiting(qintptr socket) {
-  u_long waiting = 0;
-  if (::ioctlsocket(static_cast<SOCKET>(socket), FIONREAD, &waiting) != 0) return 0;
-  return static_cast<int>(waiting);
-}
-
-void HalfClose(qintptr socket) {
-  ::shutdown(static_cast<SOCKET>(socket), SD_SEND);
-}
-
-void TuneSocket(qintptr) {}
-
-qint64 SystemSend(qintptr, const char*, qint64) {
-  return 0;  // QTcpSocket's own write
-}
-
-#else
-
-// SIOCOUTQ (TIOCOUTQ on a socket): bytes not yet sent or not yet acknowledged by the server.
-int SystemOutputQueue(qintptr socket) {
-#ifdef TIOCOUTQ
-  int queued = 0;
-  if (::ioctl(static_cast<int>(socket), TIOCOUTQ, &queued) == -1) return 0;
-  return queued;
-#else
-  return 0;
-#endif
-}
-
-// SIOCOUTQNSD: bytes not yet sent; what is on its way to the server is not counted.
-int SystemUnsent(qintptr socket) {
-#ifdef SIOCOUTQNSD
-  int unsent = 0;
-  if (::ioctl(static_cast<int>(socket), SIOCOUTQNSD, &unsent) == -1) return 0;
-  return unsent;
-#else
-  return SystemOutputQueue(socket);
-#endif
-}
-
-int SystemInputWaiting(qintptr socket) {
-  int waiting = 0;
-  if (::ioctl(static_cast<int>(socket), FIONREAD, &waiting) == -1) return 0;
-  return waiting;
-}
-
-// Tells the server we are done while still reading what it sends, so that its close can be seen.
-void HalfClose(qintptr socket) {
-  ::shutdown(static_cast<int>(socket), SHUT_WR);
-}
-
-// A server that vanishes without closing (its cable pulled, its power off) is noticed within about
-// ten seconds, idle or sending, rather than after TCP's own quarter of an hour.
-void TuneSocket(qintptr socket) {
-#ifdef __linux__
-  const int fd = static_cast<int>(socket);
-  const int idleSeconds = 5;
-  const int probeSeconds = 2;
-  const int probes = 3;
-  const unsigned int unacknowledgedMs = 10'000;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &probeSeconds, sizeof probeSeconds);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, sizeof unacknowledgedMs);
-#else
-  (void)socket;
-#endif
-}
-
-// Hands bytes to the system's socket at once, without waiting: how many it took (0 when its buffer
-// is full), or -1 when it refused them, which QTcpSocket's own write then reports. Going past
-// QTcpSocket saves the write notifier it arms and disarms around every write, each of which wakes
-// the event loop: three system calls and a pass of the loop for every piece a sender hands over.
-qint64 SystemSend(qintptr socket, const char* data, qint64 size) {
-  const ssize_t sent = ::send(static_cast<int>(socket), data, static_cast<size_t>(size),
-                              MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (sent >= 0) return sent;
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
-}
-
-#endif
 
 double CharacterTime(const LineSettings& settings) {
   if (settings.bitsPerSecond <= 0) return 0;
@@ -267,7 +162,7 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
   connectedAt_ = steady_.elapsed();
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-  TuneSocket(socket->socketDescriptor());
+  network_socket::Tune(socket->socketDescriptor());
   if (IsTelnet()) {
     SendWire(telnet_.Greeting());
     SendSettings(settings);
@@ -341,7 +236,7 @@ void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
   if (socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState) {
     // Nothing of ours waits in QTcpSocket, so what the system takes now goes out in order.
     sent = std::max<qint64>(
-        0, SystemSend(socket_->socketDescriptor(), bytes.constData(), bytes.size()));
+        0, network_socket::Send(socket_->socketDescriptor(), bytes.constData(), bytes.size()));
     if (sent == bytes.size()) return;
   }
   const QByteArrayView rest = QByteArrayView(bytes).sliced(sent);
@@ -453,7 +348,7 @@ void NetworkSerialDriver::Retire() {
     QObject::connect(socket, &QAbstractSocket::stateChanged, socket, [this] {
       if (waiting_ != nullptr) waiting_->quit();
     });
-    HalfClose(socket->socketDescriptor());
+    network_socket::HalfClose(socket->socketDescriptor());
   } else {
     // Never deleted here: this may run inside one of the socket's own signals.
     socket->abort();
@@ -553,7 +448,8 @@ qint64 NetworkSerialDriver::Write(const char* data, qint64 size) {
 
 int NetworkSerialDriver::SocketQueued() const {
   if (!socket_) return 0;
-  return static_cast<int>(socket_->bytesToWrite()) + SystemOutputQueue(socket_->socketDescriptor());
+  return static_cast<int>(socket_->bytesToWrite()) +
+         network_socket::OutputQueue(socket_->socketDescriptor());
 }
 
 int NetworkSerialDriver::OutputQueued() {
@@ -564,7 +460,8 @@ int NetworkSerialDriver::OutputQueued() {
     // What is on its way after a CNC's Xoff is then what the server holds, as what a
     // pseudo-terminal holds is; the component hands over a piece at a time, reading for an Xoff
     // before each.
-    return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+    return static_cast<int>(socket_->bytesToWrite()) +
+           network_socket::Unsent(socket_->socketDescriptor());
   }
   return SocketQueued() + (held_ ? heldBytes_ : 0);
 }
@@ -572,7 +469,8 @@ int NetworkSerialDriver::OutputQueued() {
 int NetworkSerialDriver::OutputLostByClose() {
   if (!IsOpen()) return 0;
   if (connected_ && !lost_ && socket_->state() == QAbstractSocket::ConnectedState) return 0;
-  return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+  return static_cast<int>(socket_->bytesToWrite()) +
+         network_socket::Unsent(socket_->socketDescriptor());
 }
 
 QByteArray NetworkSerialDriver::Read(qint64 max) {
@@ -581,7 +479,7 @@ QByteArray NetworkSerialDriver::Read(qint64 max) {
   fetching_ = true;
   for (int pass = 0; pass < 16 && socket_ && connected_ && !lost_ &&
                      input_.size() + socket_->bytesAvailable() < InputBound() &&
-                     SystemInputWaiting(socket_->socketDescriptor()) > 0;
+                     network_socket::InputWaiting(socket_->socketDescriptor()) > 0;
        ++pass) {
     if (!socket_->waitForReadyRead(0)) break;
   }
