@@ -7,9 +7,7 @@
 #ifndef Q_OS_WIN
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +41,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
 #include "support/Ser2Net.h"
+#include "support/SilentServer.h"
 #include "support/WatchedSerialDriver.h"
 #include "transmit/ProgramText.h"
 #include "transmit/SendCommand.h"
@@ -661,6 +660,29 @@ TEST_P(ServerHolds, HoldTheOutputUntilTheServerLetsItGo) {
   EXPECT_TRUE(WaitUntil([&] { return rig.Port().OutCount() == 0; }));
 }
 
+const std::string kDtrOn = "SET-CONTROL 8";
+const std::string kDtrOff = "SET-CONTROL 9";
+const std::string kRtsOn = "SET-CONTROL 11";
+const std::string kRtsOff = "SET-CONTROL 12";
+const std::string kPurge = "PURGE-DATA 2";
+
+// What the client has said once what it has sent up to now has arrived; the marker it sends for
+// that is left out.
+std::vector<std::string> SaidUpToNow(SerialComponent& port, const ScriptedComPortServer& server) {
+  port.SendText("~");
+  if (!WaitUntil([&] { return server.Data().contains('~'); })) return {"<nothing arrived>"};
+  std::vector<std::string> said = Said(server.Wire());
+  said.pop_back();
+  return said;
+}
+
+// The Telnet greeting, then the settings given.
+std::vector<std::string> GreetingAnd(std::initializer_list<const char*> settings) {
+  std::vector<std::string> said = {"WILL BINARY", "DO BINARY", "WILL COM-PORT"};
+  said.insert(said.end(), settings.begin(), settings.end());
+  return said;
+}
+
 // What selecting a machine puts on the wire over RFC 2217, and selecting it again: one connection,
 // kept through the port configuration's open, close and open; the Telnet greeting; the machine's
 // settings as the connection opens and at each open after; the purge of each close; the lines as
@@ -672,34 +694,50 @@ TEST(NetworkPort, SelectingAMachineSaysTheGreetingAndItsSettingsOnOneConnection)
   const std::vector<std::string> settings = {"SET-BAUDRATE 115200", "SET-DATASIZE 7",
                                              "SET-PARITY 3",        "SET-STOPSIZE 1",
                                              "SET-CONTROL 1",       "SET-CONTROL 14"};
-  const std::string dtrOn = "SET-CONTROL 8", dtrOff = "SET-CONTROL 9";
-  const std::string rtsOn = "SET-CONTROL 11", rtsOff = "SET-CONTROL 12";
-  const std::string purge = "PURGE-DATA 2";
-  std::vector<std::string> expected = {"WILL BINARY", "DO BINARY", "WILL COM-PORT"};
+  std::vector<std::string> expected = GreetingAnd({});
   const auto add = [&](const std::vector<std::string>& more) {
     expected.insert(expected.end(), more.begin(), more.end());
   };
   add(settings);
-  add({dtrOff, rtsOff, purge});
+  add({kDtrOff, kRtsOff, kPurge});
   add(settings);
-  add({dtrOff, rtsOff, dtrOff, rtsOn, dtrOn, rtsOn});
+  add({kDtrOff, kRtsOff, kDtrOff, kRtsOn, kDtrOn, kRtsOn});
   // Selected again: the open port is closed, then opened, closed and opened on the same connection.
-  add({purge});
+  add({kPurge});
   add(settings);
-  add({dtrOn, rtsOn, purge});
+  add({kDtrOn, kRtsOn, kPurge});
   add(settings);
-  add({dtrOn, rtsOn});
+  add({kDtrOn, kRtsOn});
 
   ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
   ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
-  // Whatever was said before these bytes has arrived with them.
-  rig.Port().SendText("~");
-  ASSERT_TRUE(WaitUntil([&] { return server.Data().contains('~'); }));
-  std::vector<std::string> said = Said(server.Wire());
-  ASSERT_FALSE(said.empty());
-  said.pop_back();  // the "~"
-  EXPECT_EQ(said, expected);
+  EXPECT_EQ(SaidUpToNow(rig.Port(), server), expected);
   EXPECT_EQ(server.Connections(), 1);
+}
+
+// The port scan opens its ports and raises DTR and RTS at once, while a server is still being
+// connected: the lines follow the open in that order, as they would on a port that had opened at
+// once.
+TEST(NetworkPort, LinesSetWhileTheServerIsConnectedFollowTheOpenInTheirOrder) {
+  ScriptedComPortServer server;
+  ASSERT_TRUE(server.IsListening());
+  NetworkRig rig(server.Url());
+  SerialComponent& port = rig.Port();
+  port.SetOpen(true);
+  ASSERT_TRUE(port.IsOpening());
+  EXPECT_FALSE(port.IsOpen());
+  port.SetDtrLine(true);
+  port.SetRtsLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return !port.IsOpening(); }));
+  ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
+
+  std::vector<std::string> expected =
+      GreetingAnd({"SET-BAUDRATE 9600", "SET-DATASIZE 8", "SET-PARITY 1", "SET-STOPSIZE 1",
+                   "SET-CONTROL 1", "SET-CONTROL 14"});
+  for (const std::string& line : {kDtrOff, kRtsOff, kDtrOn, kRtsOff, kDtrOn, kRtsOn}) {
+    expected.push_back(line);
+  }
+  EXPECT_EQ(SaidUpToNow(port, server), expected);
 }
 
 // A server whose port another client holds says so and closes at once: the failure display tells
@@ -736,38 +774,39 @@ TEST(NetworkPort, NothingListeningFailsAtOnceWithTheTargetNamed) {
       << rig.machine.failure.details.toStdString();
 }
 
-// A listening socket whose queue of connections is full answers no new one: connecting to it
-// waits, as for a server that is switched off, until the driver gives up.
+// A server that never answers: the open is under way at once, without holding the caller, and
+// gives up after three seconds; an open of it straight after is not waited for a second time.
 TEST(NetworkPort, AServerThatNeverAnswersGivesUpAfterThreeSeconds) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::vector<int> fillers;
-  for (int n = 0; n < 3; ++n) {
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(filler);
-  }
-  const QString url = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port));
-
+  testing_support::SilentServer server;
+  ASSERT_TRUE(server.IsListening());
+  const PortTarget target = ReadPortTarget(server.Url("tcp"));
   NetworkSerialDriver driver;
+  QElapsedTimer sinceSettled;
+  SerialDriver::Events events;
+  events.openSettled = [&] { sinceSettled.start(); };
+  driver.SetEvents(events);
+
   QElapsedTimer elapsed;
   elapsed.start();
-  const bool opened = driver.OpenTarget(ReadPortTarget(url), LineSettings{});
+  EXPECT_FALSE(driver.OpenTarget(target, LineSettings{}));
+  EXPECT_TRUE(driver.IsOpening());
+  EXPECT_FALSE(driver.IsOpen());
+  ASSERT_TRUE(WaitUntil([&] { return sinceSettled.isValid(); }));
   const qint64 took = elapsed.elapsed();
-  EXPECT_FALSE(opened);
-  EXPECT_TRUE(driver.ErrorText().contains("did not answer within 3 s"))
-      << driver.ErrorText().toStdString();
+  EXPECT_FALSE(driver.IsOpening());
+  EXPECT_FALSE(driver.IsOpen());
+  const QString said = driver.ErrorText();
+  EXPECT_TRUE(said.contains("did not answer within 3 s")) << said.toStdString();
   EXPECT_GE(took, 2900);
   EXPECT_LT(took, 5000);
-  for (const int filler : fillers) ::close(filler);
-  ::close(listener);
+
+  // Remembered for a second: a test held up longer than that by a busy machine has nothing to
+  // look at.
+  if (sinceSettled.elapsed() < 500) {
+    EXPECT_FALSE(driver.OpenTarget(target, LineSettings{}));
+    EXPECT_FALSE(driver.IsOpening()) << "the server that did not answer is waited for again";
+    EXPECT_EQ(driver.ErrorText(), said);
+  }
 }
 
 // A server of a few lines that misbehaves: it sends what the test gives it as fast as the
