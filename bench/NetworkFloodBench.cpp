@@ -7,6 +7,9 @@
 //   options  asks for an option without end (IAC DO ECHO) and never reads the answers: how long
 //            until the connection counts as lost;
 //   data     floods device data (raw TCP and RFC 2217).
+//   silent   never answers (its queue of connections is full): how long selecting the machine
+//            takes, the longest the event loop is held while the server is connected, and when
+//            the failure display comes.
 // "bench_network_flood" runs them all; "bench_network_flood toggle" runs one.
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +29,7 @@
 #include "serial/ReceiveLimits.h"
 #include "serial/TelnetSession.h"
 #include "support/MachineOnDevice.h"
+#include "support/SilentServer.h"
 #include "transmit/MemoryTransmitView.h"
 #include "transmit/TransferControl.h"
 
@@ -193,6 +197,34 @@ void Data() {
   Print("data rfc2217", Run("rfc2217", QByteArray(65536, 'A'), true));
 }
 
+// The machine selected on COM1 mapped to a server that never answers, until the failure display
+// has come.
+void Silent() {
+  testing_support::SilentServer server;
+  testing_support::MachineOnDevice machine(server.Url("rfc2217"));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  machine.control.ConfigurePort(1);
+  const qint64 selectedMs = elapsed.elapsed();
+  qint64 longestPassMs = 0;
+  qint64 failedAfterMs = -1;
+  QTimer watch;
+  qint64 lastTick = elapsed.elapsed();
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const qint64 now = elapsed.elapsed();
+    longestPassMs = std::max(longestPassMs, now - lastTick);
+    lastTick = now;
+    if (failedAfterMs < 0 && machine.failure.failures > 0) failedAfterMs = now;
+    if (!machine.control.Configuring() || now > 10 * kRunMs) QCoreApplication::quit();
+  });
+  watch.start(1);
+  QCoreApplication::exec();
+  std::printf(
+      "%-16s selecting took %3lld ms   longest pass %5lld ms   failure shown after %lld ms\n",
+      "silent", static_cast<long long>(selectedMs), static_cast<long long>(longestPassMs),
+      static_cast<long long>(failedAfterMs));
+}
+
 }  // namespace
 }  // namespace quorva
 
@@ -204,8 +236,10 @@ int main(int argc, char** argv) {
   if (what.empty() || what == "toggle") quorva::Toggle();
   if (what.empty() || what == "options") quorva::Options();
   if (what.empty() || what == "data") quorva::Data();
-  if (!what.empty() && what != "toggle" && what != "options" && what != "data") {
-    std::printf("usage: bench_network_flood [toggle|options|data]\n");
+  if (what.empty() || what == "silent") quorva::Silent();
+  if (!what.empty() && what != "toggle" && what != "options" && what != "data" &&
+      what != "silent") {
+    std::printf("usage: bench_network_flood [toggle|options|data|silent]\n");
     return 2;
   }
   return 0;

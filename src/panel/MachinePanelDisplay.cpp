@@ -70,4 +70,8 @@ void MachinePanelDisplay::ShowPortAttention(const QString& text, const QString& 
   upper_.ShowPortAttention(text, details);
 }
 
+bool MachinePanelDisplay::ShowsMachine(int machine) const {
+  return machines_.HasCurrentMachine() && machines_.CurrentMachine() == machine;
+}
+
 }  // namespace quorva

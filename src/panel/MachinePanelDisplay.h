@@ -33,8 +33,7 @@ class MachinePanelDisplay : public MachinePanelView, public PortFailureView {
 
   void SetBadPortMarker(int machine, bool visible) override;
   void ShowPortAttention(const QString& text, const QString& details) override;
-
-  // How the transmit side moves its controls down after a delete.
+  bool ShowsMachine(int machine) const override;
 
  private:
   UpperPanel& upper_;

@@ -7,13 +7,12 @@
 
 #include "common/PictureBox.h"
 #include "panel/MachineIconArea.h"
-#include "serial/PortFailureView.h"
 
 namespace quorva {
 
 // The white upper panel: the picture, the machine icons, and the selected machine's name and
 // description under a cover while none is selected. It also shows a port that cannot be opened.
-class UpperPanel : public QFrame, public PortFailureView {
+class UpperPanel : public QFrame {
   Q_OBJECT
 
  public:
@@ -28,8 +27,8 @@ class UpperPanel : public QFrame, public PortFailureView {
   void ShowDetails(const QString& name, const QString& description);
   void ShowName(const QString& name);
 
-  void SetBadPortMarker(int machine, bool visible) override;
-  void ShowPortAttention(const QString& text, const QString& details) override;
+  void SetBadPortMarker(int machine, bool visible);
+  void ShowPortAttention(const QString& text, const QString& details);
 
  signals:
   // A click on the red port warning or on the port marker: details tell what was tried, why it

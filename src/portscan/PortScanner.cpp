@@ -103,8 +103,9 @@ void PortScanner::EndRecord() {
 }
 
 void PortScanner::RunScan() {
+  // A port still connecting to a device server is closed too: it would open under the scan.
   Try([&] {
-    if (port_.IsOpen()) port_.SetOpen(false);
+    if (port_.IsOpen() || port_.IsOpening()) port_.SetOpen(false);
   });
   QStringList rawPorts;
   for (int n = 1; n <= kScanPorts; ++n) {
@@ -143,7 +144,7 @@ void PortScanner::RunScan() {
   editor_.ShowModal();
   for (SerialComponent* scan : scanPorts_) {
     Try([&] {
-      if (scan->IsOpen()) scan->SetOpen(false);
+      if (scan->IsOpen() || scan->IsOpening()) scan->SetOpen(false);
     });
   }
   control_.ConfigurePort(machine_);
@@ -167,7 +168,7 @@ bool PortScanner::TakePortWithData() {
     for (SerialComponent* other : scanPorts_) {
       if (other == &scan) continue;
       Try([&] {
-        if (other->IsOpen()) other->SetOpen(false);
+        if (other->IsOpen() || other->IsOpening()) other->SetOpen(false);
       });
     }
     Try([&] { scan.FlushInput(); });

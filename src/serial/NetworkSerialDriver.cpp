@@ -1,28 +1,13 @@
 #include "serial/NetworkSerialDriver.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "common/Logging.h"
+#include "serial/NetworkSocket.h"
 #include "serial/ReceiveLimits.h"
 #include "serial/SerialComponent.h"
-
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#ifdef __linux__
-#include <linux/sockios.h>
-#endif
-#endif
 
 namespace quorva {
 
@@ -33,15 +18,12 @@ namespace {
 // announces one: a sender that waits for one waits for the component's next poll of the port), and
 // a server that has stopped taking data is not handed more than that.
 constexpr int kRawInFlight = 256;
-// A server whose last connection is still closing is given this long to finish it.
-constexpr double kClosingSeconds = 0.5;
 // After connecting, a Telnet server is given this long to greet (or to close at once, saying why,
 // as one does whose port another client holds); its first words end the wait.
 constexpr double kGreetingSeconds = 0.2;
 // What a server says in its first seconds is kept to tell why it closed at once.
 constexpr qsizetype kFirstWords = 80;
 constexpr qint64 kFirstWordsMs = 2000;
-constexpr qint64 kTimeoutRememberedMs = 1000;
 
 // What the driver holds of a server's input, read and not yet taken by the component, and what
 // QTcpSocket reads from the system ahead of that: at most one receive buffer of the component
@@ -61,99 +43,6 @@ constexpr qint64 kInputBound = ReceiveLimits::kBufferSize;
 // seconds of the fastest line (115200 bit/s) beyond that. A server that sends option requests
 // without end and never reads the answers is cut off here rather than filling the memory.
 constexpr qint64 kUnsentBound = 64 * 1024;
-
-// What is asked of the system's socket directly, past QTcpSocket.
-#ifdef Q_OS_WIN
-
-int SystemOutputQueue(qintptr) {
-  return 0;  // Windows does not tell what a socket has not yet sent
-}
-
-int SystemUnsent(qintptr) {
-  return 0;
-}
-
-int SystemInputWaiting(qintptr socket) {
-  u_long waiting = 0;
-  if (::ioctlsocket(static_cast<SOCKET>(socket), FIONREAD, &waiting) != 0) return 0;
-  return static_cast<int>(waiting);
-}
-
-void HalfClose(qintptr socket) {
-  ::shutdown(static_cast<SOCKET>(socket), SD_SEND);
-}
-
-void TuneSocket(qintptr) {}
-
-qint64 SystemSend(qintptr, const char*, qint64) {
-  return 0;  // QTcpSocket's own write
-}
-
-#else
-
-// SIOCOUTQ (TIOCOUTQ on a socket): bytes not yet sent or not yet acknowledged by the server.
-int SystemOutputQueue(qintptr socket) {
-#ifdef TIOCOUTQ
-  int queued = 0;
-  if (::ioctl(static_cast<int>(socket), TIOCOUTQ, &queued) == -1) return 0;
-  return queued;
-#else
-  return 0;
-#endif
-}
-
-// SIOCOUTQNSD: bytes not yet sent; what is on its way to the server is not counted.
-int SystemUnsent(qintptr socket) {
-#ifdef SIOCOUTQNSD
-  int unsent = 0;
-  if (::ioctl(static_cast<int>(socket), SIOCOUTQNSD, &unsent) == -1) return 0;
-  return unsent;
-#else
-  return SystemOutputQueue(socket);
-#endif
-}
-
-int SystemInputWaiting(qintptr socket) {
-  int waiting = 0;
-  if (::ioctl(static_cast<int>(socket), FIONREAD, &waiting) == -1) return 0;
-  return waiting;
-}
-
-// Tells the server we are done while still reading what it sends, so that its close can be seen.
-void HalfClose(qintptr socket) {
-  ::shutdown(static_cast<int>(socket), SHUT_WR);
-}
-
-// A server that vanishes without closing (its cable pulled, its power off) is noticed within about
-// ten seconds, idle or sending, rather than after TCP's own quarter of an hour.
-void TuneSocket(qintptr socket) {
-#ifdef __linux__
-  const int fd = static_cast<int>(socket);
-  const int idleSeconds = 5;
-  const int probeSeconds = 2;
-  const int probes = 3;
-  const unsigned int unacknowledgedMs = 10'000;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &probeSeconds, sizeof probeSeconds);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, sizeof unacknowledgedMs);
-#else
-  (void)socket;
-#endif
-}
-
-// Hands bytes to the system's socket at once, without waiting: how many it took (0 when its buffer
-// is full), or -1 when it refused them, which QTcpSocket's own write then reports. Going past
-// QTcpSocket saves the write notifier it arms and disarms around every write, each of which wakes
-// the event loop: three system calls and a pass of the loop for every piece a sender hands over.
-qint64 SystemSend(qintptr socket, const char* data, qint64 size) {
-  const ssize_t sent = ::send(static_cast<int>(socket), data, static_cast<size_t>(size),
-                              MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (sent >= 0) return sent;
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
-}
-
-#endif
 
 double CharacterTime(const LineSettings& settings) {
   if (settings.bitsPerSecond <= 0) return 0;
@@ -175,13 +64,26 @@ QString Printable(const QByteArray& words) {
 
 NetworkSerialDriver::NetworkSerialDriver() {
   steady_.start();
+  greetingLimit_.setSingleShot(true);
+  greetingLimit_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&greetingLimit_, &QTimer::timeout, [this] {
+    // Whatever the server has said by now counts, read or not.
+    Fetch();
+    Pull();
+    EndGreeting();
+  });
+  connection_.SetEvents({
+      .connected = [this] { OnConnected(); },
+      .failed = [this](const QString& reason) { OnConnectFailed(reason); },
+      .readyRead = [this] { OnReadyRead(); },
+      .gone = [this] { OnGone(); },
+  });
 }
 
 NetworkSerialDriver::~NetworkSerialDriver() {
   events_ = {};
   Close();
-  if (parked_) Retire();
-  for (const QPointer<QTcpSocket>& socket : retired_) delete socket.data();
+  connection_.SetEvents({});
 }
 
 bool NetworkSerialDriver::Open(int portIndex, const LineSettings& settings) {
@@ -189,18 +91,11 @@ bool NetworkSerialDriver::Open(int portIndex, const LineSettings& settings) {
 }
 
 bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSettings& settings) {
-  if (parked_) {
-    if (target.text == target_.text && !lost_ &&
-        socket_->state() == QAbstractSocket::ConnectedState) {
-      return Reopen(settings);
-    }
-    Retire();
-  }
+  if (connection_.TakeBack(target.text)) return Reopen(settings);
   Close();
   target_ = target;
   settings_ = settings;
   errorText_.clear();
-  lost_ = false;
   heardFromServer_ = false;
   comPortRefusalNoted_ = false;
   input_.clear();
@@ -220,100 +115,68 @@ bool NetworkSerialDriver::OpenTarget(const PortTarget& target, const LineSetting
     errorText_ = target.problem;
     return false;
   }
-  // The port configuration opens, closes and opens again: a server that has just let one open
-  // wait the whole time is not waited for a second time straight after.
-  if (target.text == timedOutTarget_ && steady_.elapsed() - timedOutAt_ < kTimeoutRememberedMs) {
-    errorText_ = timedOutText_;
-    return false;
-  }
-  WaitForRetiredSockets();
-
-  socket_ = std::make_unique<QTcpSocket>();
-  QTcpSocket* socket = socket_.get();
-  socket->setReadBufferSize(InputBound());
-  Wire(socket);
-
+  // Under way before the connection starts: a system may tell at once that it stands or failed.
   opening_ = true;
-  socket->connectToHost(target.host, target.port);
-  const bool settled = WaitFor(
-      [socket] {
-        return socket->state() == QAbstractSocket::ConnectedState ||
-               socket->state() == QAbstractSocket::UnconnectedState;
-      },
-      kConnectSeconds);
-  if (socket->state() != QAbstractSocket::ConnectedState) {
+  settling_ = false;
+  const int opening = ++openings_;
+  connection_.SetReadBufferSize(InputBound());
+  QString refusal;
+  if (!connection_.Connect(target, refusal)) {
     opening_ = false;
-    errorText_ = !settled ? QStringLiteral("%1:%2 did not answer within %3 s")
-                                .arg(target.host)
-                                .arg(target.port)
-                                .arg(kConnectSeconds)
-                 : socket->error() == QAbstractSocket::ConnectionRefusedError
-                     ? QStringLiteral(
-                           "%1:%2 refused the connection: no device server listens "
-                           "there")
-                           .arg(target.host)
-                           .arg(target.port)
-                     : socket->errorString();
-    if (!settled) {
-      timedOutTarget_ = target.text;
-      timedOutText_ = errorText_;
-      timedOutAt_ = steady_.elapsed();
-    }
-    Retire();
+    errorText_ = refusal;
     return false;
   }
-
-  connected_ = true;
-  connectedAt_ = steady_.elapsed();
-  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-  TuneSocket(socket->socketDescriptor());
-  if (IsTelnet()) {
-    SendWire(telnet_.Greeting());
-    SendSettings(settings);
-    WaitFor([this] { return lost_ || heardFromServer_; }, kGreetingSeconds);
+  if (opening == openings_ && opening_) {
+    qCDebug(lcSerial).noquote() << "connecting to" << target_.text;
   }
+  return false;
+}
+
+void NetworkSerialDriver::OnConnected() {
+  if (!opening_) return;
+  if (!IsTelnet()) {
+    Settle();
+    return;
+  }
+  SendWire(telnet_.Greeting());
+  SendSettings(settings_);
+  greetingLimit_.start(static_cast<int>(kGreetingSeconds * 1000));
+}
+
+void NetworkSerialDriver::OnConnectFailed(const QString& reason) {
+  if (!opening_) return;
+  errorText_ = reason;
+  Settle();
+}
+
+void NetworkSerialDriver::EndGreeting() {
+  if (!opening_ || !connection_.IsConnected()) return;
+  greetingLimit_.stop();
+  Settle();
+}
+
+void NetworkSerialDriver::Settle() {
+  if (!opening_ || settling_) return;
+  settling_ = true;
+  // Told from the event loop: this is reached from inside the socket's own signals, and the
+  // component's answer may wait for the operator.
+  const int opening = openings_;
+  QTimer::singleShot(0, &context_, [this, opening] { Settled(opening); });
+}
+
+void NetworkSerialDriver::Settled(int opening) {
+  if (opening != openings_ || !opening_) return;
   opening_ = false;
-  if (lost_) {
-    Retire();
-    return false;
+  settling_ = false;
+  greetingLimit_.stop();
+  // What happened since it was decided counts: a connection that went meanwhile did not open.
+  if (connection_.IsConnected() && !Lost()) {
+    qCInfo(lcSerial).noquote() << "connected to" << target_.text;
+  } else {
+    if (errorText_.isEmpty()) errorText_ = QStringLiteral("the connection is closed");
+    Disconnect();
   }
-  qCInfo(lcSerial).noquote() << "connected to" << target_.text;
-  return true;
-}
-
-void NetworkSerialDriver::Wire(QTcpSocket* socket) {
-  const auto wake = [this] {
-    if (waiting_ != nullptr) waiting_->quit();
-  };
-  QObject::connect(socket, &QAbstractSocket::stateChanged, socket, wake);
-  QObject::connect(socket, &QIODevice::readyRead, socket, [this, wake] {
-    OnReadyRead();
-    wake();
-  });
-  QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { OnGone(); });
-  QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
-                   [this](QAbstractSocket::SocketError error) {
-                     // A wait of our own for bytes that were not there is no failure.
-                     if (error != QAbstractSocket::SocketTimeoutError) OnGone();
-                   });
-}
-
-bool NetworkSerialDriver::WaitFor(const std::function<bool()>& done, double seconds) {
-  const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
-  QEventLoop loop;
-  QTimer limit;
-  limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QEventLoop* outer = waiting_;
-  waiting_ = &loop;
-  while (!done() && !deadline.hasExpired()) {
-    limit.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    // Window events run (the window is repainted), clicks and keys wait until the open is over.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  waiting_ = outer;
-  return done();
+  if (events_.openSettled) events_.openSettled();
 }
 
 void NetworkSerialDriver::SendSettings(const LineSettings& settings) {
@@ -332,45 +195,49 @@ void NetworkSerialDriver::SendFlowControl(bool hardware) {
 }
 
 void NetworkSerialDriver::SendCommand(const QByteArray& command) {
-  if (IsTelnet() && connected_ && !lost_ && !parked_) SendWire(command);
+  if (IsTelnet() && connection_.IsConnected() && !Lost()) SendWire(command);
 }
 
 void NetworkSerialDriver::SendWire(const QByteArray& bytes) {
-  if (!socket_ || lost_ || bytes.isEmpty()) return;
+  QTcpSocket* socket = Socket();
+  if (socket == nullptr || Lost() || bytes.isEmpty()) return;
   qint64 sent = 0;
-  if (socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState) {
+  if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
     // Nothing of ours waits in QTcpSocket, so what the system takes now goes out in order.
     sent = std::max<qint64>(
-        0, SystemSend(socket_->socketDescriptor(), bytes.constData(), bytes.size()));
+        0, network_socket::Send(socket->socketDescriptor(), bytes.constData(), bytes.size()));
     if (sent == bytes.size()) return;
   }
   const QByteArrayView rest = QByteArrayView(bytes).sliced(sent);
   // A failing write or flush ends in the socket's error signal, whose handling may give up the
-  // connection: the socket stays alive until the event loop deletes it, socket_ does not.
-  QTcpSocket* socket = socket_.get();
+  // connection: the socket stays alive until the event loop deletes it, the connection's does not.
   if (socket->write(rest.data(), rest.size()) != rest.size()) {
     errorText_ = socket->errorString();
     return;
   }
   socket->flush();
-  if (socket_.get() != socket || lost_) return;
-  if (socket_->bytesToWrite() > kUnsentBound) {
+  if (Socket() != socket || Lost()) return;
+  if (socket->bytesToWrite() > kUnsentBound) {
     Lose(QStringLiteral("the device server takes nothing of what is sent to it (%1 bytes wait)")
-             .arg(socket_->bytesToWrite()));
+             .arg(socket->bytesToWrite()));
   }
 }
 
 void NetworkSerialDriver::Lose(const QString& reason) {
-  if (lost_) return;
-  lost_ = true;
+  if (Lost()) return;
+  connection_.MarkLost();
   errorText_ = reason;
   qCInfo(lcSerial).noquote() << target_.text << "lost:" << reason;
+  if (opening_) {
+    Settle();
+    return;
+  }
   // Told from the event loop: this is reached from inside the component's own calls.
-  QTcpSocket* socket = socket_.get();
+  QTcpSocket* socket = Socket();
   QTimer::singleShot(0, socket, [this, socket, reason] {
-    if (socket_.get() != socket) return;
-    if (parked_) {
-      Retire();
+    if (Socket() != socket) return;
+    if (connection_.IsKept()) {
+      connection_.Retire();
     } else if (!opening_ && events_.lineLost) {
       ++signalDepth_;
       events_.lineLost(reason);
@@ -380,101 +247,51 @@ void NetworkSerialDriver::Lose(const QString& reason) {
 }
 
 void NetworkSerialDriver::Close() {
-  if (!socket_ || parked_) return;
   if (opening_) {
-    // Asked from a window event while connecting: the open gives up and closes.
-    lost_ = true;
-    if (waiting_ != nullptr) waiting_->quit();
+    // An open under way is given up; its outcome is not told.
+    opening_ = false;
+    settling_ = false;
+    ++openings_;
+    greetingLimit_.stop();
+    Disconnect();
     return;
   }
+  if (!connection_.IsConnected()) return;
   // Unsent output is thrown away: what the server still holds for the device too.
   SendCommand(
       TelnetSession::Command(TelnetSession::kPurgeData,
                              QByteArray(1, static_cast<char>(TelnetSession::kPurgeTowardsDevice))));
-  if (Park()) return;
-  qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
-  Retire();
-}
-
-bool NetworkSerialDriver::Park() {
-  if (!connected_ || lost_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
-  parked_ = true;
   input_.clear();
   held_ = false;
   heldBytes_ = 0;
-  const int parking = ++parkings_;
-  QTimer::singleShot(static_cast<int>(kReopenSeconds * 1000), socket_.get(), [this, parking] {
-    if (!parked_ || parking != parkings_) return;
-    qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
-    Retire();
-  });
-  qCDebug(lcSerial).noquote() << "closed; the connection to" << target_.text
-                              << "is kept a moment for a reopen";
-  return true;
+  if (connection_.Keep()) return;
+  qCDebug(lcSerial).noquote() << "disconnecting from" << target_.text;
+  Disconnect();
 }
 
 bool NetworkSerialDriver::Reopen(const LineSettings& settings) {
-  parked_ = false;
-  ++parkings_;
   settings_ = settings;
   errorText_.clear();
   input_.clear();
   serverLine_.Reset();
   serverLine_.SetCharacterTime(IsTelnet() ? CharacterTime(settings) : 0);
   rawInFlightAtMost_ = kRawInFlight;  // unknown: the socket is asked before the first write
-  socket_->setReadBufferSize(InputBound());
+  connection_.SetReadBufferSize(InputBound());
   if (IsTelnet()) SendSettings(settings);
   UpdateHold();  // the server may have asked to suspend our output meanwhile
   qCDebug(lcSerial).noquote() << "opened again on the kept connection to" << target_.text;
   return true;
 }
 
-void NetworkSerialDriver::Retire() {
-  if (!socket_) return;
-  QTcpSocket* socket = socket_.release();
-  QObject::disconnect(socket, nullptr, nullptr, nullptr);
-  parked_ = false;
-  const bool closeCleanly =
-      connected_ && !lost_ && socket->state() == QAbstractSocket::ConnectedState;
-  connected_ = false;
+void NetworkSerialDriver::Disconnect() {
+  connection_.Retire();
   input_.clear();
   held_ = false;
   heldBytes_ = 0;
-  retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
-                                [](const QPointer<QTcpSocket>& s) { return s.isNull(); }),
-                 retired_.end());
-  retired_.push_back(socket);
-  QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-  if (closeCleanly) {
-    // Half-closed until the server has closed its side; what it still sends is not wanted.
-    retiredTarget_ = target_.text;
-    socket->setReadBufferSize(0);
-    QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
-    QObject::connect(socket, &QAbstractSocket::stateChanged, socket, [this] {
-      if (waiting_ != nullptr) waiting_->quit();
-    });
-    HalfClose(socket->socketDescriptor());
-  } else {
-    // Never deleted here: this may run inside one of the socket's own signals.
-    socket->abort();
-    socket->deleteLater();
-  }
-}
-
-void NetworkSerialDriver::WaitForRetiredSockets() {
-  const auto closing = [this] {
-    return std::any_of(retired_.begin(), retired_.end(), [this](const QPointer<QTcpSocket>& s) {
-      return !s.isNull() && retiredTarget_ == target_.text &&
-             s->state() != QAbstractSocket::UnconnectedState;
-    });
-  };
-  if (closing()) WaitFor([&] { return !closing(); }, kClosingSeconds);
-  for (const QPointer<QTcpSocket>& socket : retired_) delete socket.data();
-  retired_.clear();
 }
 
 bool NetworkSerialDriver::IsOpen() const {
-  return socket_ != nullptr && connected_ && !opening_ && !parked_;
+  return connection_.IsConnected() && !opening_;
 }
 
 bool NetworkSerialDriver::SetRate(int bitsPerSecond) {
@@ -527,7 +344,7 @@ void NetworkSerialDriver::UpdateLineTime() {
 }
 
 qint64 NetworkSerialDriver::Write(const char* data, qint64 size) {
-  if (!IsOpen() || lost_) {
+  if (!IsOpen() || Lost()) {
     if (errorText_.isEmpty()) errorText_ = QStringLiteral("the connection is closed");
     return -1;
   }
@@ -552,45 +369,58 @@ qint64 NetworkSerialDriver::Write(const char* data, qint64 size) {
 }
 
 int NetworkSerialDriver::SocketQueued() const {
-  if (!socket_) return 0;
-  return static_cast<int>(socket_->bytesToWrite()) + SystemOutputQueue(socket_->socketDescriptor());
+  QTcpSocket* socket = Socket();
+  if (socket == nullptr) return 0;
+  return static_cast<int>(socket->bytesToWrite()) +
+         network_socket::OutputQueue(socket->socketDescriptor());
 }
 
 int NetworkSerialDriver::OutputQueued() {
   if (!IsOpen()) return 0;
+  QTcpSocket* socket = Socket();
   if (!IsTelnet()) {
     // A raw TCP port, like a pseudo-terminal, has passed on what has left this computer: no rate
     // tells when the server's device sends it, and no event tells when the server has taken it.
     // What is on its way after a CNC's Xoff is then what the server holds, as what a
     // pseudo-terminal holds is; the component hands over a piece at a time, reading for an Xoff
     // before each.
-    return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+    return static_cast<int>(socket->bytesToWrite()) +
+           network_socket::Unsent(socket->socketDescriptor());
   }
   return SocketQueued() + (held_ ? heldBytes_ : 0);
 }
 
 int NetworkSerialDriver::OutputLostByClose() {
   if (!IsOpen()) return 0;
-  if (connected_ && !lost_ && socket_->state() == QAbstractSocket::ConnectedState) return 0;
-  return static_cast<int>(socket_->bytesToWrite()) + SystemUnsent(socket_->socketDescriptor());
+  QTcpSocket* socket = Socket();
+  if (!Lost() && socket->state() == QAbstractSocket::ConnectedState) return 0;
+  return static_cast<int>(socket->bytesToWrite()) +
+         network_socket::Unsent(socket->socketDescriptor());
 }
 
 QByteArray NetworkSerialDriver::Read(qint64 max) {
   if (!IsOpen() || max <= 0) return {};
-  // Each pass takes one read of the system; the bound only keeps a flood from holding the caller.
-  fetching_ = true;
-  for (int pass = 0; pass < 16 && socket_ && connected_ && !lost_ &&
-                     input_.size() + socket_->bytesAvailable() < InputBound() &&
-                     SystemInputWaiting(socket_->socketDescriptor()) > 0;
-       ++pass) {
-    if (!socket_->waitForReadyRead(0)) break;
-  }
-  fetching_ = false;
+  Fetch();
   Pull();
   const qsizetype take = std::min<qsizetype>(max, input_.size());
   QByteArray data = input_.left(take);
   input_.remove(0, take);
   return data;
+}
+
+void NetworkSerialDriver::Fetch() {
+  // Each pass takes one read of the system; the bound only keeps a flood from holding the caller.
+  fetching_ = true;
+  for (int pass = 0; pass < 16; ++pass) {
+    QTcpSocket* socket = Socket();
+    if (socket == nullptr || !connection_.IsConnected() || Lost() ||
+        input_.size() + socket->bytesAvailable() >= InputBound() ||
+        network_socket::InputWaiting(socket->socketDescriptor()) <= 0) {
+      break;
+    }
+    if (!socket->waitForReadyRead(0)) break;
+  }
+  fetching_ = false;
 }
 
 void NetworkSerialDriver::FlushInput() {
@@ -600,7 +430,7 @@ void NetworkSerialDriver::FlushInput() {
 
 void NetworkSerialDriver::SetReadAhead(qint64 bytes) {
   readAhead_ = bytes;
-  if (socket_) socket_->setReadBufferSize(InputBound());
+  connection_.SetReadBufferSize(InputBound());
 }
 
 qint64 NetworkSerialDriver::InputBound() const {
@@ -608,25 +438,28 @@ qint64 NetworkSerialDriver::InputBound() const {
 }
 
 qint64 NetworkSerialDriver::InputHeld() const {
-  return input_.size() + (socket_ ? socket_->bytesAvailable() : 0);
+  QTcpSocket* socket = Socket();
+  return input_.size() + (socket != nullptr ? socket->bytesAvailable() : 0);
 }
 
 qint64 NetworkSerialDriver::OutputHeld() const {
-  return socket_ ? socket_->bytesToWrite() : 0;
+  QTcpSocket* socket = Socket();
+  return socket != nullptr ? socket->bytesToWrite() : 0;
 }
 
 void NetworkSerialDriver::Pull() {
-  if (!socket_) return;
   // Only what QTcpSocket has read already, at most InputBound(): however fast a server sends,
   // one pass takes a bounded piece and the event loop goes on between pieces.
   for (;;) {
+    QTcpSocket* socket = Socket();
+    if (socket == nullptr) break;
     // A piece of the wire gives at most as many data bytes as it has.
     const qint64 room = InputBound() - input_.size();
     // Only what QTcpSocket holds: a read of the room would make and free a buffer of that size
     // every time the component looks for an Xoff, before every piece it hands over.
-    const qint64 available = std::min(room, socket_->bytesAvailable());
+    const qint64 available = std::min(room, socket->bytesAvailable());
     if (available <= 0) break;
-    const QByteArray wire = socket_->read(available);
+    const QByteArray wire = socket->read(available);
     if (wire.isEmpty()) break;
     heardFromServer_ = true;
     const qsizetype before = input_.size();
@@ -637,15 +470,14 @@ void NetworkSerialDriver::Pull() {
     } else {
       input_.append(wire);
     }
-    if (firstWords_.size() < kFirstWords && steady_.elapsed() - connectedAt_ < kFirstWordsMs) {
+    if (firstWords_.size() < kFirstWords && connection_.MsSinceConnected() < kFirstWordsMs) {
       firstWords_ += input_.mid(before, kFirstWords - firstWords_.size());
     }
-    if (!socket_) break;
   }
 }
 
 void NetworkSerialDriver::OnReadyRead() {
-  if (parked_) {
+  if (connection_.IsKept()) {
     // The port is closed: the Telnet commands are still followed, the data is not wanted.
     Pull();
     input_.clear();
@@ -655,30 +487,29 @@ void NetworkSerialDriver::OnReadyRead() {
   Pull();
   if (!fetching_ && !input_.isEmpty() && events_.inputArrived) events_.inputArrived();
   --signalDepth_;
+  // The server's first words end its greeting.
+  if (opening_ && heardFromServer_) EndGreeting();
 }
 
 void NetworkSerialDriver::OnGone() {
-  if (waiting_ != nullptr) waiting_->quit();
-  if (!socket_ || !connected_ || lost_) return;
-  if (parked_) {
-    // Gone while the port was closed: the next open connects afresh.
-    lost_ = true;
-    Retire();
-    return;
-  }
   Pull();  // what came before the close is still data
-  lost_ = true;
-  QString reason = socket_->error() == QAbstractSocket::RemoteHostClosedError ||
-                           socket_->state() != QAbstractSocket::ConnectedState
+  connection_.MarkLost();
+  QTcpSocket* socket = Socket();
+  QString reason = socket->error() == QAbstractSocket::RemoteHostClosedError ||
+                           socket->state() != QAbstractSocket::ConnectedState
                        ? QStringLiteral("the device server closed the connection")
-                       : socket_->errorString();
+                       : socket->errorString();
   const QString said = Printable(firstWords_);
-  if (!said.isEmpty() && steady_.elapsed() - connectedAt_ < kFirstWordsMs) {
+  if (!said.isEmpty() && connection_.MsSinceConnected() < kFirstWordsMs) {
     reason += QStringLiteral(" (it said \"%1\")").arg(said);
   }
   errorText_ = reason;
   qCInfo(lcSerial).noquote() << target_.text << "lost:" << reason;
-  if (opening_ || !events_.lineLost) return;
+  if (opening_) {
+    Settle();
+    return;
+  }
+  if (!events_.lineLost) return;
   ++signalDepth_;
   events_.lineLost(reason);
   --signalDepth_;

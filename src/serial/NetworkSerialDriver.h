@@ -2,19 +2,15 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QPointer>
+#include <QObject>
 #include <QString>
-#include <QTcpSocket>
-#include <functional>
-#include <memory>
-#include <vector>
+#include <QTimer>
 
 #include "serial/LinePacer.h"
+#include "serial/NetworkConnection.h"
 #include "serial/PortNames.h"
 #include "serial/SerialDriver.h"
 #include "serial/TelnetSession.h"
-
-class QEventLoop;
 
 namespace quorva {
 
@@ -22,16 +18,20 @@ namespace quorva {
 // rfc2217://host:port (Telnet with the COM port option: the port settings and lines go to the
 // server) or tcp://host:port (a raw byte stream: the settings stay on the server).
 //
-// A close followed within kReopenSeconds by an open of the same target keeps the connection (the
-// port configuration closes and opens again): a server ends a connection by flushing its device
-// and opens it again only after a new client's handshake, and what the machine sends in between is
-// thrown away. The server's device stays open meanwhile; what arrives while the port is closed is
-// thrown away here, as a closed local port would.
+// It has three parts. The connection's life (connecting, keeping it over a close and open,
+// retiring it) is NetworkConnection's; the calls on the system's socket past QTcpSocket are
+// network_socket's, one file per platform. What goes over the connection is this driver's: the
+// Telnet data and commands, the server's holds, and the bounds on what it holds of the input and
+// the output.
 //
-// Connecting takes at most kConnectSeconds. The window is repainted meanwhile, but no click or key
-// is handled until the open is over: the program never meets a half-open port. After that no call
-// waits for the server: settings and lines go out as commands and the server's answers are only
-// noted, so a silent server never holds the program.
+// An open does not wait for the server: it is under way (IsOpening()) until the connection stands
+// or fails, and the openSettled event tells which. Over RFC 2217 the connection stands once the
+// server has had a moment to greet, so that one that closes at once, saying why, fails the open
+// with its words. Until then the port is not open. After that no call waits for the server
+// either: settings and lines go out as commands and the server's answers are only noted, so a
+// silent server never holds the program. A close followed at once by an open of the same target
+// keeps the connection (see NetworkConnection); what arrives while the port is closed is thrown
+// away here, as a closed local port would.
 //
 // What the component hands over goes straight onto the socket. Over RFC 2217 the component paces
 // it by the line time of the server's port, as for a real port; the socket's unsent and
@@ -40,8 +40,8 @@ namespace quorva {
 // at most a few blocks not yet acknowledged at a time.
 class NetworkSerialDriver : public SerialDriver {
  public:
-  static constexpr int kConnectSeconds = 3;
-  static constexpr double kReopenSeconds = 0.5;
+  static constexpr int kConnectSeconds = NetworkConnection::kConnectSeconds;
+  static constexpr double kReopenSeconds = NetworkConnection::kReopenSeconds;
 
   NetworkSerialDriver();
   ~NetworkSerialDriver() override;
@@ -52,6 +52,7 @@ class NetworkSerialDriver : public SerialDriver {
   bool Open(int portIndex, const LineSettings& settings) override;
   // Opens a given target (the component opens by COM number).
   bool OpenTarget(const PortTarget& target, const LineSettings& settings);
+  bool IsOpening() const override { return opening_; }
   void Close() override;
   bool IsOpen() const override;
   QString DeviceName() const override { return target_.text; }
@@ -93,17 +94,33 @@ class NetworkSerialDriver : public SerialDriver {
 
  private:
   bool IsTelnet() const { return target_.kind == PortTarget::Kind::kRfc2217; }
-  // Runs the event loop, without user input, until done() holds or seconds have passed.
-  bool WaitFor(const std::function<bool()>& done, double seconds);
+  QTcpSocket* Socket() const { return connection_.Socket(); }
+  bool Lost() const { return connection_.IsLost(); }
+
+  // The steps of an open under way: the connection stands (over RFC 2217 the greeting starts),
+  // the greeting is over, or the connection failed. Settled() tells the component from the event
+  // loop, the open counting as done only then.
+  void OnConnected();
+  void OnConnectFailed(const QString& reason);
+  void EndGreeting();
+  void Settle();
+  void Settled(int opening);
+
   void SendSettings(const LineSettings& settings);
   void SendFlowControl(bool hardware);
   void SendCommand(const QByteArray& command);
   void SendWire(const QByteArray& bytes);
   // The connection is given up for the reason; the component hears of it from the event loop.
   void Lose(const QString& reason);
+  // Opens again on the kept connection, at the given settings.
+  bool Reopen(const LineSettings& settings);
+  // Gives up the connection and what was read of it.
+  void Disconnect();
   // How much of the server's input the driver reads ahead of the component.
   qint64 InputBound() const;
   void UpdateLineTime();
+  // Has QTcpSocket read what the system holds, up to the bound, without waiting.
+  void Fetch();
   // Takes what the socket has received: data into input_, the rest to the Telnet session.
   void Pull();
   void OnReadyRead();
@@ -113,30 +130,20 @@ class NetworkSerialDriver : public SerialDriver {
   // under RTS/CTS (once it has been seen up: a port without the line reads down for ever).
   bool HeldByServer() const;
   void UpdateHold();
-  // Keeps a healthy connection for a reopen of the same target; false when it cannot be kept.
-  bool Park();
-  // Opens again on the kept connection, at the given settings.
-  bool Reopen(const LineSettings& settings);
-  void Wire(QTcpSocket* socket);
-  // Gives up the connection; a healthy one is half-closed until the server closes its side.
-  void Retire();
-  // A server that takes one client at a time refuses a new one until it has closed the last.
-  void WaitForRetiredSockets();
   int SocketQueued() const;
   double Seconds() const;
 
   Events events_;
+  NetworkConnection connection_;
   PortTarget target_;
   QString errorText_;
-  std::unique_ptr<QTcpSocket> socket_;
-  std::vector<QPointer<QTcpSocket>> retired_;
-  QString retiredTarget_;
-  QEventLoop* waiting_ = nullptr;
+  // An open under way, its number (an open or close since makes its outcome stale), and whether
+  // its outcome is on its way to the component.
   bool opening_ = false;
-  bool connected_ = false;
-  bool lost_ = false;
-  bool parked_ = false;  // the port is closed, its connection kept for a reopen
-  int parkings_ = 0;
+  int openings_ = 0;
+  bool settling_ = false;
+  QTimer greetingLimit_;
+  QObject context_;  // for calls posted to the event loop, which end with the driver
   bool fetching_ = false;
   bool heardFromServer_ = false;
   bool comPortRefusalNoted_ = false;
@@ -147,7 +154,6 @@ class NetworkSerialDriver : public SerialDriver {
   QByteArray input_;
   qint64 readAhead_ = 0;
   QElapsedTimer steady_;
-  qint64 connectedAt_ = 0;  // ms on steady_
   // What the server's port may still hold, by its line time; the part it held when it stopped.
   LinePacer serverLine_;
   bool held_ = false;
@@ -156,9 +162,6 @@ class NetworkSerialDriver : public SerialDriver {
   // handed over since.
   int rawInFlightAtMost_ = 0;
   bool ctsSeenUp_ = false;
-  QString timedOutTarget_;  // the last target that did not answer, when, and what was said
-  qint64 timedOutAt_ = 0;
-  QString timedOutText_;
   QByteArray firstWords_;  // what a server says before it closes at once ("Port already in use")
 };
 

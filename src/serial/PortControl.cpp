@@ -45,38 +45,70 @@ std::optional<QByteArray> BlockEndOf(const QString& blockEnd) {
 PortControl::PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view)
     : port_(port), machines_(machines), view_(view) {}
 
+PortControl::~PortControl() {
+  if (configuring_) port_.WhenOpenSettles(nullptr);
+}
+
 void PortControl::ConfigurePort(int machine) {
   if (!HasMachine(machine)) return;
-  machine_ = machine;
-  const MachineRecord& record = machines_.Machine(machine);
+  configuring_ = false;
   try {
-    if (port_.IsOpen()) port_.SetOpen(false);
-    if (!LoadSettings(record)) return;
+    // A port still opening for the configuration before is not open; that open is given up too.
+    if (port_.IsOpen() || port_.IsOpening()) port_.SetOpen(false);
+    if (!LoadSettings(machine, machines_.Machine(machine))) return;
     port_.SetOpen(true);
-    port_.SetOpen(false);
-    port_.SetOpen(true);
-    if (port_.IsOpen()) {
-      port_.SetRtsLine(true);
-      port_.SetDtrLine(true);
-      qCInfo(lcSerial).noquote() << "configured machine" << machine << "on COM"
-                                 << port_.PortIndex() + 1 << BitsPerSecond(port_.RateCode())
-                                 << "bit/s, data bits code" << port_.DataBitsCode() << "parity code"
-                                 << port_.ParityCode() << "stop bits code" << port_.StopBitsCode()
-                                 << "flow" << port_.FlowMode();
-      return;
-    }
-    ShowPortFailure(port_.LastError());
+    if (AwaitOpen(machine, AfterOpen::kOpenAgain)) return;
+    OpenAgain(machine);
   } catch (const SerialError& error) {
-    ShowPortFailure(QString::fromStdString(error.what()));
+    ShowPortFailure(machine, QString::fromStdString(error.what()));
   }
 }
 
-bool PortControl::LoadSettings(const MachineRecord& machine) {
+void PortControl::OpenAgain(int machine) {
+  port_.SetOpen(false);
+  port_.SetOpen(true);
+  if (AwaitOpen(machine, AfterOpen::kCheck)) return;
+  Check(machine);
+}
+
+void PortControl::Check(int machine) {
+  if (port_.IsOpen()) {
+    port_.SetRtsLine(true);
+    port_.SetDtrLine(true);
+    qCInfo(lcSerial).noquote() << "configured machine" << machine << "on COM"
+                               << port_.PortIndex() + 1 << BitsPerSecond(port_.RateCode())
+                               << "bit/s, data bits code" << port_.DataBitsCode() << "parity code"
+                               << port_.ParityCode() << "stop bits code" << port_.StopBitsCode()
+                               << "flow" << port_.FlowMode();
+    return;
+  }
+  ShowPortFailure(machine, port_.LastError());
+}
+
+bool PortControl::AwaitOpen(int machine, AfterOpen next) {
+  if (!port_.IsOpening()) return false;
+  configuring_ = true;
+  port_.WhenOpenSettles([this, machine, next] {
+    configuring_ = false;
+    try {
+      if (next == AfterOpen::kOpenAgain) {
+        OpenAgain(machine);
+      } else {
+        Check(machine);
+      }
+    } catch (const SerialError& error) {
+      ShowPortFailure(machine, QString::fromStdString(error.what()));
+    }
+  });
+  return true;
+}
+
+bool PortControl::LoadSettings(int number, const MachineRecord& machine) {
   // A port number must be one as it stands: "1.5" is no port, not COM2.
   const auto com = WholeNumber(machine[Field::MCPORT]);
   if (!com || LeadingNumber(machine[Field::MCPORT]) != static_cast<double>(*com) || *com < 1 ||
       *com > 255) {
-    ShowFailure(QStringLiteral("There is no COM port \"%1\"").arg(machine[Field::MCPORT]));
+    ShowFailure(number, QStringLiteral("There is no COM port \"%1\"").arg(machine[Field::MCPORT]));
     return false;
   }
   port_.SetPortIndex(static_cast<int>(*com - 1));
@@ -94,20 +126,20 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
   } else if (flow == u"2") {
     port_.SetFlowMode(serial_code::kFlowRtsCts);
   } else {
-    ShowFailure(QStringLiteral("Unknown flow control \"%1\"").arg(flow));
+    ShowFailure(number, QStringLiteral("Unknown flow control \"%1\"").arg(flow));
     return false;
   }
 
   const int rate = RateCodeOfText(machine[Field::MCDRATE]);
   if (rate < 0) {
-    ShowFailure(QStringLiteral("Unknown data rate \"%1\"").arg(machine[Field::MCDRATE]));
+    ShowFailure(number, QStringLiteral("Unknown data rate \"%1\"").arg(machine[Field::MCDRATE]));
     return false;
   }
   port_.SetRateCode(rate);
 
   const auto parity = kParityCodes.find(machine[Field::MCPARITY]);
   if (parity == kParityCodes.end()) {
-    ShowFailure(QStringLiteral("Unknown parity \"%1\"").arg(machine[Field::MCPARITY]));
+    ShowFailure(number, QStringLiteral("Unknown parity \"%1\"").arg(machine[Field::MCPARITY]));
     return false;
   }
   port_.SetParityCode(parity->second);
@@ -117,7 +149,7 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
 
   const auto dataBits = WholeNumber(machine[Field::MCDBITS]);
   if (!dataBits) {
-    ShowFailure(QStringLiteral("Unknown data bits \"%1\"").arg(machine[Field::MCDBITS]));
+    ShowFailure(number, QStringLiteral("Unknown data bits \"%1\"").arg(machine[Field::MCDBITS]));
     return false;
   }
   port_.SetDataBitsCode(*dataBits == 7 ? serial_code::kDataBits7 : serial_code::kDataBits8);
@@ -125,25 +157,28 @@ bool PortControl::LoadSettings(const MachineRecord& machine) {
   // Without a block end the whole program would go out as one line.
   const std::optional<QByteArray> end = BlockEndOf(machine[Field::MCEOB]);
   if (!end) {
-    ShowFailure(QStringLiteral("Unknown block end \"%1\"").arg(machine[Field::MCEOB]));
+    ShowFailure(number, QStringLiteral("Unknown block end \"%1\"").arg(machine[Field::MCEOB]));
     return false;
   }
   txBlockEnd_ = *end;
   return true;
 }
 
-void PortControl::ShowPortFailure(const QString& reason) {
-  ShowFailure(reason, ExplainPortFailure(DiagnosePort(port_.PortIndex()), reason));
+void PortControl::ShowPortFailure(int machine, const QString& reason) {
+  ShowFailure(machine, reason, ExplainPortFailure(DiagnosePort(port_.PortIndex()), reason));
 }
 
-void PortControl::ShowFailure(const QString& reason) {
-  ShowFailure(reason, reason + QStringLiteral("\n\nRun Setup, check this machine's settings and "
-                                              "save them again."));
+void PortControl::ShowFailure(int machine, const QString& reason) {
+  ShowFailure(machine, reason,
+              reason + QStringLiteral("\n\nRun Setup, check this machine's settings and "
+                                      "save them again."));
 }
 
-void PortControl::ShowFailure(const QString& reason, const QString& details) {
-  qCInfo(lcSerial).noquote() << "machine" << machine_ << "cannot use its port:" << reason;
-  const int machine = machine_;
+void PortControl::ShowFailure(int machine, const QString& reason, const QString& details) {
+  qCInfo(lcSerial).noquote() << "machine" << machine << "cannot use its port:" << reason;
+  // An open that settled after the machine was deselected (deleted, or the icons rebuilt) fails
+  // quietly: the display is for the selected machine.
+  if (!view_.ShowsMachine(machine)) return;
   view_.SetBadPortMarker(machine, true);
   view_.ShowPortAttention(kAttentionText, details);
   // The marker blinks once and stays.

@@ -22,11 +22,21 @@ class PortControl {
   static const QString kAttentionText;
 
   PortControl(SerialComponent& port, const MachineTable& machines, PortFailureView& view);
+  ~PortControl();
+  PortControl(const PortControl&) = delete;
+  PortControl& operator=(const PortControl&) = delete;
 
   // Closes the port, loads machine's settings into it, works out its block end and opens it again
   // with DTR and RTS raised; marks the machine when that fails. Does nothing for machine 0 (none
   // selected).
+  //
+  // A port whose open is under way (a device server being connected) does not hold the window:
+  // ConfigurePort returns, and the steps after that open run, in their order, once it has opened
+  // or failed; the port is not open meanwhile. A ConfigurePort or a close of the port before then
+  // gives them up. A failure is shown only while the window still shows the machine.
   void ConfigurePort(int machine);
+  // Whether a ConfigurePort waits for its port's open to settle.
+  bool Configuring() const { return configuring_ && port_.IsOpening(); }
 
   // Holds and releases a CNC that is sending to the port.
   ReceivePacer& Pacer() { return pacer_; }
@@ -35,22 +45,32 @@ class PortControl {
   const QByteArray& TxBlockEnd() const { return txBlockEnd_; }
 
  private:
-  // Loads the settings into the closed port; false when a setting cannot be used.
-  bool LoadSettings(const MachineRecord& machine);
-  bool HasMachine(int machine) const { return machine > 0 && machine <= machines_.MachineCount(); }
-  // Shows the port failure display; details, for the operator who asks why, tell what was tried
-  // and what to do. A port that did not open is looked at as the system sees it.
-  void ShowPortFailure(const QString& reason);
-  void ShowFailure(const QString& reason);
-  void ShowFailure(const QString& reason, const QString& details);
+  // What comes after an open of the port configuration: the close and second open, then the
+  // check that the port is open.
+  enum class AfterOpen { kOpenAgain, kCheck };
 
-  // The machine being configured.
-  int machine_ = 0;
+  bool HasMachine(int machine) const { return machine > 0 && machine <= machines_.MachineCount(); }
+  // Loads the settings of machine number into the closed port; false when a setting cannot be
+  // used.
+  bool LoadSettings(int number, const MachineRecord& machine);
+  // The port has opened once: it is closed and opened again, then checked.
+  void OpenAgain(int machine);
+  // Raises RTS and DTR on a port that is open, or shows the failure.
+  void Check(int machine);
+  // Whether the open just asked for is under way; the step after it then runs once it settles.
+  bool AwaitOpen(int machine, AfterOpen next);
+  // Shows the port failure display for the machine, while the window shows it; details, for
+  // the operator who asks why, tell what was tried and what to do. A port that did not open is
+  // looked at as the system sees it.
+  void ShowPortFailure(int machine, const QString& reason);
+  void ShowFailure(int machine, const QString& reason);
+  void ShowFailure(int machine, const QString& reason, const QString& details);
 
   SerialComponent& port_;
   const MachineTable& machines_;
   PortFailureView& view_;
   QByteArray txBlockEnd_;
+  bool configuring_ = false;
   ReceivePacer pacer_{port_};
 };
 

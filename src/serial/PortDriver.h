@@ -16,6 +16,7 @@ class PortDriver : public SerialDriver {
 
   void SetEvents(Events events) override;
   bool Open(int portIndex, const LineSettings& settings) override;
+  bool IsOpening() const override { return active_->IsOpening(); }
   void Close() override { active_->Close(); }
   bool IsOpen() const override { return active_->IsOpen(); }
   QString DeviceName() const override { return active_->DeviceName(); }

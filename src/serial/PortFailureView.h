@@ -14,6 +14,9 @@ class PortFailureView {
   // Replaces the machine description with text, in red; details tell the operator who asks what
   // was tried, why it failed and what to do.
   virtual void ShowPortAttention(const QString& text, const QString& details) = 0;
+  // Whether machine is the one shown now. A device server can answer after the operator has
+  // moved on to another machine: its failure is then not shown over the other one.
+  virtual bool ShowsMachine(int machine) const = 0;
 };
 
 }  // namespace quorva

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "common/Logging.h"
 #include "serial/PortDriver.h"
@@ -69,6 +70,7 @@ QtSerialComponent::QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock
       .inputArrived = [this] { TakeInput(); },
       .roomForOutput = [this] { Pump(); },
       .lineLost = [this](const QString& reason) { LoseLine(reason); },
+      .openSettled = [this] { OnOpenSettled(); },
   });
   outputPoll_ = clock_.CreateTicker(kOutputPollMs, [this] { OnTick(); });
 }
@@ -103,10 +105,23 @@ void QtSerialComponent::Open() {
   lost_ = false;
   lastError_.clear();
   LimitReadingForFlow();
-  if (!driver_->Open(PortIndex(), Settings()) && !OpenAsVirtualLine()) {
-    qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "not opened:" << lastError_;
-    return;
+  openedAt_ = Settings();
+  if (!driver_->Open(PortIndex(), openedAt_)) {
+    if (driver_->IsOpening()) {
+      opening_ = true;
+      linesWhileOpening_ = {{DtrLine(), RtsLine()}};
+      qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "opening" << driver_->DeviceName();
+      return;
+    }
+    if (!OpenAsVirtualLine()) {
+      qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "not opened:" << lastError_;
+      return;
+    }
   }
+  FinishOpen({{DtrLine(), RtsLine()}});
+}
+
+void QtSerialComponent::FinishOpen(const std::vector<ModemLines>& lines) {
   virtualLine_ = driver_->IsPseudoTerminal();
   UpdatePacing();
   qCInfo(lcSerial).noquote().nospace()
@@ -114,13 +129,39 @@ void QtSerialComponent::Open() {
       << Described(Settings(), FlowMode())
       << (virtualLine_ ? " (no line rate of its own: not paced)" : "");
   try {
-    ApplyModemLines();
+    for (const ModemLines& line : lines) ApplyModemLines(line.dtr, line.rts);
   } catch (const SerialError& error) {
     const QString reason = QString::fromStdString(error.what());
     qCInfo(lcSerial).noquote() << "closed again at once:" << reason;
     Close();
     lastError_ = reason;
   }
+}
+
+void QtSerialComponent::OnOpenSettled() {
+  if (!opening_) return;
+  opening_ = false;
+  // Taken first: a port that closes again at once (it refuses its lines) is settled too.
+  const std::function<void()> then = TakeOpenSettled();
+  if (!driver_->IsOpen()) {
+    lastError_ = driver_->ErrorText();
+    qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "not opened:" << lastError_;
+  } else {
+    // The lines as they were when the open began and at each change since, in that order, as a
+    // port that had opened at once would have been given them.
+    FinishOpen(std::exchange(linesWhileOpening_, {}));
+    if (IsOpen() && Settings() != openedAt_) {
+      // Settings changed while the port was opening go to it now, as to an open port.
+      try {
+        ApplyLineSettings();
+      } catch (const SerialError& error) {
+        const QString reason = QString::fromStdString(error.what());
+        Close();
+        lastError_ = reason;
+      }
+    }
+  }
+  if (then) then();
 }
 
 bool QtSerialComponent::OpenAsVirtualLine() {
@@ -150,6 +191,9 @@ bool QtSerialComponent::OpenAsVirtualLine() {
 }
 
 void QtSerialComponent::Close() {
+  opening_ = false;
+  linesWhileOpening_.clear();
+  ForgetOpenSettled();
   thrownAwayAtClose_ = 0;
   if (driver_->IsOpen()) {
     qCInfo(lcSerial).noquote() << "closing" << driver_->DeviceName() << "with" << QueuedBytes()
@@ -201,20 +245,28 @@ void QtSerialComponent::ApplyLineSettings() {
   ApplyToPort("flow control", [&] { return driver_->SetHardwareFlow(settings.hardwareFlow); });
   if (FlowMode() != serial_code::kFlowXonXoff) heldByXoff_ = false;
   LimitReadingForFlow();
-  ApplyRts();  // leaving RTS/CTS gives the line back to the program
+  ApplyRts(RtsLine());  // leaving RTS/CTS gives the line back to the program
   Pump();
 }
 
 void QtSerialComponent::ApplyModemLines() {
+  if (opening_) {
+    linesWhileOpening_.push_back({DtrLine(), RtsLine()});
+    return;
+  }
   if (!IsOpen()) return;  // kept for the next open
-  ApplyToPort("DTR", [this] { return driver_->SetDtr(DtrLine()); });
-  ApplyRts();
+  ApplyModemLines(DtrLine(), RtsLine());
 }
 
-void QtSerialComponent::ApplyRts() {
+void QtSerialComponent::ApplyModemLines(bool dtr, bool rts) {
+  ApplyToPort("DTR", [this, dtr] { return driver_->SetDtr(dtr); });
+  ApplyRts(rts);
+}
+
+void QtSerialComponent::ApplyRts(bool raised) {
   // Under RTS/CTS the driver raises and drops RTS itself.
   if (FlowMode() == serial_code::kFlowRtsCts) return;
-  ApplyToPort("RTS", [this] { return driver_->SetRts(RtsLine()); });
+  ApplyToPort("RTS", [this, raised] { return driver_->SetRts(raised); });
 }
 
 void QtSerialComponent::RequireLine() const {

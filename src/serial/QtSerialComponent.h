@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/SteadySeconds.h"
@@ -32,6 +33,10 @@ namespace quorva {
 // line: it is paced by its queue alone, and it cannot take 7 data bits or parity and has no modem
 // lines. Those settings are kept there instead of failing, so a machine set to 7E1 works on a
 // virtual port; on a real port a refused setting raises SerialError.
+//
+// A port of a device server on the network opens without waiting for the server: the port is
+// opening, and not open, until the connection stands or fails. Settings and lines set meanwhile
+// are kept, as on a closed port, and go to the port as it opens.
 class QtSerialComponent : public SerialComponent {
  public:
   // Over the driver of whatever the COM number stands for (PortDriver).
@@ -43,6 +48,7 @@ class QtSerialComponent : public SerialComponent {
 
   bool IsOpen() const override;
   void SetOpen(bool open) override;
+  bool IsOpening() const override { return opening_; }
   int InCount() override;
   int OutCount() override;
   void FlushInput() override;
@@ -60,7 +66,17 @@ class QtSerialComponent : public SerialComponent {
   void ApplyModemLines() override;
 
  private:
+  struct ModemLines {
+    bool dtr = false;
+    bool rts = false;
+  };
+
   void Open();
+  // What an open does once the driver has opened: pacing, and the lines, given each of these in
+  // turn.
+  void FinishOpen(const std::vector<ModemLines>& lines);
+  // The driver's open under way has settled.
+  void OnOpenSettled();
   void Close();
   // Opens a device that refused the settings at eight bits without parity, and keeps it open
   // only when it is a pseudo-terminal. False, with the reason kept, otherwise.
@@ -71,7 +87,8 @@ class QtSerialComponent : public SerialComponent {
   // kept quietly on a pseudo-terminal.
   template <typename Setter>
   void ApplyToPort(const char* what, Setter setter);
-  void ApplyRts();
+  void ApplyModemLines(bool dtr, bool rts);
+  void ApplyRts(bool raised);
   void RequireLine() const;
 
   // Moves what the driver has received into the receive buffer, acting on Xon/Xoff; how many
@@ -109,6 +126,10 @@ class QtSerialComponent : public SerialComponent {
   std::unique_ptr<Ticker> outputPoll_;
   LinePacer pacer_;
   QString lastError_;
+  bool opening_ = false;
+  LineSettings openedAt_;  // the settings the driver was given as it began to open
+  // The lines as the open began and at each change while it was under way.
+  std::vector<ModemLines> linesWhileOpening_;
   bool virtualLine_ = false;  // a pseudo-terminal: no framing, no modem lines, no output queue
   bool lost_ = false;         // the device went away while open
   int thrownAwayAtClose_ = 0;

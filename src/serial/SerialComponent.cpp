@@ -67,6 +67,12 @@ void SerialComponent::RequireOpen() const {
   if (!IsOpen()) throw SerialError("Operation valid only when the port is open");
 }
 
+std::function<void()> SerialComponent::TakeOpenSettled() {
+  std::function<void()> then = std::move(whenOpenSettles_);
+  whenOpenSettles_ = nullptr;
+  return then;
+}
+
 double CharacterSeconds(const SerialComponent& port) {
   const int bitsPerSecond = BitsPerSecond(port.RateCode());
   if (bitsPerSecond <= 0) return 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 #include "common/Rates.h"
@@ -73,6 +74,12 @@ class SerialComponent {
   // false closes and discards unsent output.
   virtual bool IsOpen() const = 0;
   virtual void SetOpen(bool open) = 0;
+  // Whether an open is under way: a port of a device server on the network counts as not open
+  // until its connection stands or fails, and the program goes on meanwhile.
+  virtual bool IsOpening() const { return false; }
+  // Runs then once, from the event loop, when the open under way settles: IsOpen() tells whether
+  // the port opened, LastError() why not. A close before that drops it, as does the next call.
+  void WhenOpenSettles(std::function<void()> then) { whenOpenSettles_ = std::move(then); }
 
   virtual int InCount() = 0;   // received bytes not yet read
   virtual int OutCount() = 0;  // bytes not yet on the wire
@@ -94,6 +101,11 @@ class SerialComponent {
   virtual void ApplyModemLines() = 0;
   // Raises SerialError when the port is closed.
   void RequireOpen() const;
+  // For an implementation whose open under way has settled: what waits for it, to run once the
+  // port is as the open left it.
+  std::function<void()> TakeOpenSettled();
+  // For an implementation whose open under way has been given up.
+  void ForgetOpenSettled() { whenOpenSettles_ = nullptr; }
 
  private:
   int portIndex_ = 0;
@@ -109,6 +121,7 @@ class SerialComponent {
   int inLimit_ = 0;
   bool dtr_ = false;
   bool rts_ = false;
+  std::function<void()> whenOpenSettles_;
 };
 
 // The time one character takes on the port's line at its rate and framing (start bit, data bits,

@@ -14,6 +14,8 @@ struct LineSettings {
   int parityCode = 0;  // the serial component's codes: 0 none, 1 even, 2 odd
   int stopBits = 1;
   bool hardwareFlow = false;  // RTS/CTS, done by the driver
+
+  friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
 // The bits one character takes on the line: the start bit, the data bits, a parity bit when there
@@ -34,6 +36,9 @@ class SerialDriver {
     std::function<void()> roomForOutput;
     // The device has gone (unplugged, hung up); the reason is for the operator.
     std::function<void(const QString& reason)> lineLost;
+    // An open that was under way has settled: IsOpen() tells whether the device opened,
+    // ErrorText() why not. Never told for an open given up by Close().
+    std::function<void()> openSettled;
   };
 
   virtual ~SerialDriver() = default;
@@ -41,9 +46,13 @@ class SerialDriver {
   virtual void SetEvents(Events events) = 0;
 
   // Opens the device of a port (COM1 = 0) at the given settings; false, with ErrorText() telling
-  // why, when it cannot be opened or refuses them.
+  // why, when it cannot be opened or refuses them, or while the open is still under way.
   virtual bool Open(int portIndex, const LineSettings& settings) = 0;
-  // Closes the device, throwing away unsent output and unread input. Safe from inside an event.
+  // Whether the last open is still under way (a connection to a device server being made): the
+  // device is not open until the openSettled event says how the open ended.
+  virtual bool IsOpening() const { return false; }
+  // Closes the device, throwing away unsent output and unread input; gives up an open under way.
+  // Safe from inside an event.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // The device of the last open, for messages; empty when the port has none.

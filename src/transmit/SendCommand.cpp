@@ -137,14 +137,12 @@ void SendCommand::RunPasses(bool binary) {
         return;
       }
     }
-    view_.StopButton().Show();
-    view_.Pause().Show();
+    transfer_.ShowTransferControls(true);
     view_.Pause().SetDown(false);
     transfer_.OnPauseToggled(false);
     transfer_.BeginTransfer(PassEntry(binary));
     const SenderOutcome outcome = RunSender(binary);
-    view_.StopButton().Hide();
-    view_.Pause().Hide();
+    transfer_.ShowTransferControls(false);
     if (binary) RestoreWordLength();
     if (!outcome.portAlive || !WaitsForStartSignal(FlowSetting())) return;
 
@@ -249,7 +247,7 @@ SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary
       qCDebug(lcTransfer) << "send: ignored" << received.size() << "bytes while waiting for Xon";
     }
     TheClock().Idle();
-    if (view_.RepeatCancel().IsDown()) {
+    if (waitCancelled_) {
       qCInfo(lcTransfer) << "send: the wait was cancelled";
       ResetWaitPanels();
       if (binary) RestoreWordLength();
@@ -265,6 +263,7 @@ SendCommand::WaitResult SendCommand::WaitForStartSignal(bool repeat, bool binary
 }
 
 void SendCommand::ResetWaitPanels() {
+  waitCancelled_ = false;
   view_.RepeatCancel().SetDown(false);
   view_.RepeatPanel().Hide();
   view_.WaitingPanel().Hide();
@@ -281,6 +280,7 @@ void SendCommand::ExplainWait() {
 }
 
 void SendCommand::CancelWait() {
+  waitCancelled_ = true;
   view_.RepeatCancel().SetDown(true);
 }
 

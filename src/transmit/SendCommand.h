@@ -72,6 +72,8 @@ class SendCommand {
   Dialogs& dialogs_;
   Ticker& inputGuard_;
   bool sending_ = false;
+  // Cancel was pressed on the panel of a wait for a start signal.
+  bool waitCancelled_ = false;
   int machine_ = 0;  // the machine the Send running is for
   int savedDataBits_ = 0;
   int savedParity_ = 0;

@@ -32,7 +32,18 @@ TransferControl::TransferControl(SerialComponent& port, TransmitView& view)
     : port_(port), view_(view) {}
 
 bool TransferControl::IsTransferRunning() const {
-  return sendRunning_ || view_.StopButton().IsVisible();
+  return sendRunning_ || controlsShown_;
+}
+
+void TransferControl::ShowTransferControls(bool shown) {
+  controlsShown_ = shown;
+  if (shown) {
+    view_.StopButton().Show();
+    view_.Pause().Show();
+  } else {
+    view_.StopButton().Hide();
+    view_.Pause().Hide();
+  }
 }
 
 void TransferControl::SetSendRunning(bool running) {
@@ -51,8 +62,7 @@ void TransferControl::StopTransfer() {
   qCInfo(lcTransfer) << "transfer: stop requested";
   txStopRequested_ = true;
   if (stopReceive_) stopReceive_();
-  view_.StopButton().Hide();
-  view_.Pause().Hide();
+  ShowTransferControls(false);
   view_.SendButton().Show();
 }
 

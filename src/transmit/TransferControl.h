@@ -25,6 +25,9 @@ class TransferControl {
   // much as the sending itself.
   bool IsTransferRunning() const;
 
+  // Stop and Pause shown for a transfer by a sender, or hidden again at its end.
+  void ShowTransferControls(bool shown);
+
   // A Send holds the machine from its first check to its end; its end is noted.
   void SetSendRunning(bool running);
   // Seconds since the last Send ended; a large number when none has.
@@ -89,6 +92,7 @@ class TransferControl {
   bool txStopRequested_ = false;
   bool paused_ = false;
   bool sendRunning_ = false;
+  bool controlsShown_ = false;  // Stop and Pause are shown
   std::optional<double> sendEndedAt_;
   std::function<void()> stopReceive_;
   std::function<bool()> scanMode_;

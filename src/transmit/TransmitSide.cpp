@@ -146,6 +146,11 @@ void TransmitSide::Connect() {
           [this] { send_.ExplainWait(); });
   connect(Child<QPushButton>(waiting, "Command3"), &QPushButton::clicked, this,
           [this] { send_.CancelWait(); });
+  // The repeat panel's Cancel stays down once pressed, until the wait it cancels has ended.
+  connect(Child<QPushButton>(pane_.RepeatPanel(), "Check1"), &QPushButton::toggled, this,
+          [this](bool down) {
+            if (down) send_.CancelWait();
+          });
   for (int n = 0; n < TransmitPane::kCount; ++n) {
     // The operator's choice of a queued file loads it; the program's own selections do not
     // signal (see ListWidgetControl).

@@ -45,6 +45,7 @@ class PunchedPort : public FakeSerialPort {
 
 struct NoPortMarks : PortFailureView {
   void SetBadPortMarker(int, bool) override {}
+  bool ShowsMachine(int) const override { return true; }
   void ShowPortAttention(const QString&, const QString&) override {}
 };
 

@@ -7,9 +7,7 @@
 #ifndef Q_OS_WIN
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,7 +22,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "receive/MemoryEditorView.h"
 #include "receive/Receiver.h"
@@ -41,6 +41,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
 #include "support/Ser2Net.h"
+#include "support/SilentServer.h"
 #include "support/WatchedSerialDriver.h"
 #include "transmit/ProgramText.h"
 #include "transmit/SendCommand.h"
@@ -459,10 +460,15 @@ class ScriptedComPortServer {
     listening_ = server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       client_ = server_.nextPendingConnection();
+      ++connections_;
       client_->write(
           Bytes({kIac, TelnetSession::kDo, TelnetSession::kBinary, kIac, TelnetSession::kWill,
                  TelnetSession::kBinary, kIac, TelnetSession::kDo, TelnetSession::kComPort}));
-      QObject::connect(client_, &QTcpSocket::readyRead, [this] { Take(client_->readAll()); });
+      QObject::connect(client_, &QTcpSocket::readyRead, [this] {
+        const QByteArray bytes = client_->readAll();
+        wire_ += bytes;
+        Take(bytes);
+      });
     });
   }
   bool IsListening() const { return listening_; }
@@ -474,6 +480,9 @@ class ScriptedComPortServer {
   }
   void SendData(const QByteArray& data) { client_->write(data); }
   const QByteArray& Data() const { return data_; }
+  // Everything the client sent, Telnet and all.
+  const QByteArray& Wire() const { return wire_; }
+  int Connections() const { return connections_; }
 
  private:
   static constexpr uchar kIac = TelnetSession::kIac;
@@ -522,7 +531,75 @@ class ScriptedComPortServer {
   QTcpSocket* client_ = nullptr;  // owned by server_
   State state_ = State::kData;
   QByteArray data_;
+  QByteArray wire_;
+  int connections_ = 0;
 };
+
+// What a client said over Telnet, one line per option verb, COM port command and run of data:
+// "WILL BINARY", "SET-BAUDRATE 115200", "SET-CONTROL 11", "data 41 42".
+std::vector<std::string> Said(const QByteArray& wire) {
+  const auto option = [](uchar o) -> std::string {
+    return o == TelnetSession::kBinary    ? "BINARY"
+           : o == TelnetSession::kComPort ? "COM-PORT"
+                                          : std::to_string(o);
+  };
+  const auto command = [](uchar c, const QByteArray& value) -> std::string {
+    static const char* const kNames[] = {
+        "SIGNATURE",    "SET-BAUDRATE", "SET-DATASIZE",       "SET-PARITY",
+        "SET-STOPSIZE", "SET-CONTROL",  "NOTIFY-LINESTATE",   "NOTIFY-MODEMSTATE",
+        "SUSPEND",      "RESUME",       "SET-LINESTATE-MASK", "SET-MODEMSTATE-MASK",
+        "PURGE-DATA"};
+    std::string text = c < std::size(kNames) ? kNames[c] : std::to_string(c);
+    if (c == TelnetSession::kSetBaudRate && value.size() == 4) {
+      quint32 rate = 0;
+      for (const char b : value) rate = rate << 8 | static_cast<uchar>(b);
+      return text + " " + std::to_string(rate);
+    }
+    for (const char b : value) text += " " + std::to_string(static_cast<uchar>(b));
+    return text;
+  };
+  std::vector<std::string> said;
+  QByteArray data;
+  const auto endData = [&] {
+    if (!data.isEmpty()) said.push_back("data " + data.toHex(' ').toStdString());
+    data.clear();
+  };
+  for (qsizetype i = 0; i < wire.size(); ++i) {
+    const auto b = static_cast<uchar>(wire[i]);
+    if (b != TelnetSession::kIac || i + 1 >= wire.size()) {
+      data += wire[i];
+      continue;
+    }
+    const auto verb = static_cast<uchar>(wire[i + 1]);
+    if (verb == TelnetSession::kIac) {
+      data += wire[i];
+      ++i;
+      continue;
+    }
+    endData();
+    if (verb == TelnetSession::kSb) {
+      const qsizetype end = wire.indexOf(QByteArray("\xff\xf0"), i);
+      if (end < 0) break;
+      // IAC SB COM-PORT command value... IAC SE, an IAC inside doubled.
+      QByteArray value = wire.mid(i + 4, end - i - 4);
+      value.replace(QByteArray("\xff\xff"), QByteArray("\xff"));
+      said.push_back(command(static_cast<uchar>(wire[i + 3]), value));
+      i = end + 1;
+      continue;
+    }
+    static const char* const kVerbs[] = {"WILL", "WONT", "DO", "DONT"};
+    if (verb >= TelnetSession::kWill && i + 2 < wire.size()) {
+      said.push_back(std::string(kVerbs[verb - TelnetSession::kWill]) + " " +
+                     option(static_cast<uchar>(wire[i + 2])));
+      i += 2;
+      continue;
+    }
+    said.push_back("IAC " + std::to_string(verb));
+    ++i;
+  }
+  endData();
+  return said;
+}
 
 struct ServerHoldCase {
   const char* name;
@@ -583,6 +660,104 @@ TEST_P(ServerHolds, HoldTheOutputUntilTheServerLetsItGo) {
   EXPECT_TRUE(WaitUntil([&] { return rig.Port().OutCount() == 0; }));
 }
 
+const std::string kDtrOn = "SET-CONTROL 8";
+const std::string kDtrOff = "SET-CONTROL 9";
+const std::string kRtsOn = "SET-CONTROL 11";
+const std::string kRtsOff = "SET-CONTROL 12";
+const std::string kPurge = "PURGE-DATA 2";
+
+// What the client has said once what it has sent up to now has arrived; the marker it sends for
+// that is left out.
+std::vector<std::string> SaidUpToNow(SerialComponent& port, const ScriptedComPortServer& server) {
+  port.SendText("~");
+  if (!WaitUntil([&] { return server.Data().contains('~'); })) return {"<nothing arrived>"};
+  std::vector<std::string> said = Said(server.Wire());
+  said.pop_back();
+  return said;
+}
+
+// The Telnet greeting, then the settings given.
+std::vector<std::string> GreetingAnd(std::initializer_list<const char*> settings) {
+  std::vector<std::string> said = {"WILL BINARY", "DO BINARY", "WILL COM-PORT"};
+  said.insert(said.end(), settings.begin(), settings.end());
+  return said;
+}
+
+// What selecting a machine puts on the wire over RFC 2217, and selecting it again: one connection,
+// kept through the port configuration's open, close and open; the Telnet greeting; the machine's
+// settings as the connection opens and at each open after; the purge of each close; the lines as
+// the component has them at each open, then RTS and DTR raised.
+TEST(NetworkPort, SelectingAMachineSaysTheGreetingAndItsSettingsOnOneConnection) {
+  ScriptedComPortServer server;
+  ASSERT_TRUE(server.IsListening());
+  NetworkRig rig(server.Url());
+  const std::vector<std::string> settings = {"SET-BAUDRATE 115200", "SET-DATASIZE 7",
+                                             "SET-PARITY 3",        "SET-STOPSIZE 1",
+                                             "SET-CONTROL 1",       "SET-CONTROL 14"};
+  std::vector<std::string> expected = GreetingAnd({});
+  const auto add = [&](const std::vector<std::string>& more) {
+    expected.insert(expected.end(), more.begin(), more.end());
+  };
+  add(settings);
+  add({kDtrOff, kRtsOff, kPurge});
+  add(settings);
+  add({kDtrOff, kRtsOff, kDtrOff, kRtsOn, kDtrOn, kRtsOn});
+  // Selected again: the open port is closed, then opened, closed and opened on the same connection.
+  add({kPurge});
+  add(settings);
+  add({kDtrOn, kRtsOn, kPurge});
+  add(settings);
+  add({kDtrOn, kRtsOn});
+
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+  ASSERT_TRUE(rig.Configure()) << rig.Port().LastError().toStdString();
+  EXPECT_EQ(SaidUpToNow(rig.Port(), server), expected);
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+// The port scan opens its ports and raises DTR and RTS at once, while a server is still being
+// connected: the lines follow the open in that order, as they would on a port that had opened at
+// once.
+TEST(NetworkPort, LinesSetWhileTheServerIsConnectedFollowTheOpenInTheirOrder) {
+  ScriptedComPortServer server;
+  ASSERT_TRUE(server.IsListening());
+  NetworkRig rig(server.Url());
+  SerialComponent& port = rig.Port();
+  port.SetOpen(true);
+  ASSERT_TRUE(port.IsOpening());
+  EXPECT_FALSE(port.IsOpen());
+  port.SetDtrLine(true);
+  port.SetRtsLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return !port.IsOpening(); }));
+  ASSERT_TRUE(port.IsOpen()) << port.LastError().toStdString();
+
+  std::vector<std::string> expected =
+      GreetingAnd({"SET-BAUDRATE 9600", "SET-DATASIZE 8", "SET-PARITY 1", "SET-STOPSIZE 1",
+                   "SET-CONTROL 1", "SET-CONTROL 14"});
+  for (const std::string& line : {kDtrOff, kRtsOff, kDtrOn, kRtsOff, kDtrOn, kRtsOn}) {
+    expected.push_back(line);
+  }
+  EXPECT_EQ(SaidUpToNow(port, server), expected);
+}
+
+// A server whose port another client holds says so and closes at once: the failure display tells
+// what it said.
+TEST(NetworkPort, AServerThatClosesAtOnceIsQuotedInTheFailure) {
+  QTcpServer busy;
+  ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&busy, &QTcpServer::newConnection, [&] {
+    QTcpSocket* client = busy.nextPendingConnection();
+    client->write("Port already in use\r\n");
+    client->disconnectFromHost();
+  });
+  NetworkRig rig(QStringLiteral("rfc2217://127.0.0.1:%1").arg(busy.serverPort()));
+  EXPECT_FALSE(rig.Configure());
+  EXPECT_EQ(rig.machine.failure.failures, 1);
+  EXPECT_TRUE(rig.machine.failure.details.contains(
+      "the device server closed the connection (it said \"Port already in use\")"))
+      << rig.machine.failure.details.toStdString();
+}
+
 // Opening a network port fails with a reason naming it, and the failure display shows it, when
 // nothing listens there; and after at most three seconds when the server does not answer.
 TEST(NetworkPort, NothingListeningFailsAtOnceWithTheTargetNamed) {
@@ -599,38 +774,39 @@ TEST(NetworkPort, NothingListeningFailsAtOnceWithTheTargetNamed) {
       << rig.machine.failure.details.toStdString();
 }
 
-// A listening socket whose queue of connections is full answers no new one: connecting to it
-// waits, as for a server that is switched off, until the driver gives up.
+// A server that never answers: the open is under way at once, without holding the caller, and
+// gives up after three seconds; an open of it straight after is not waited for a second time.
 TEST(NetworkPort, AServerThatNeverAnswersGivesUpAfterThreeSeconds) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::vector<int> fillers;
-  for (int n = 0; n < 3; ++n) {
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(filler);
-  }
-  const QString url = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port));
-
+  testing_support::SilentServer server;
+  ASSERT_TRUE(server.IsListening());
+  const PortTarget target = ReadPortTarget(server.Url("tcp"));
   NetworkSerialDriver driver;
+  QElapsedTimer sinceSettled;
+  SerialDriver::Events events;
+  events.openSettled = [&] { sinceSettled.start(); };
+  driver.SetEvents(events);
+
   QElapsedTimer elapsed;
   elapsed.start();
-  const bool opened = driver.OpenTarget(ReadPortTarget(url), LineSettings{});
+  EXPECT_FALSE(driver.OpenTarget(target, LineSettings{}));
+  EXPECT_TRUE(driver.IsOpening());
+  EXPECT_FALSE(driver.IsOpen());
+  ASSERT_TRUE(WaitUntil([&] { return sinceSettled.isValid(); }));
   const qint64 took = elapsed.elapsed();
-  EXPECT_FALSE(opened);
-  EXPECT_TRUE(driver.ErrorText().contains("did not answer within 3 s"))
-      << driver.ErrorText().toStdString();
+  EXPECT_FALSE(driver.IsOpening());
+  EXPECT_FALSE(driver.IsOpen());
+  const QString said = driver.ErrorText();
+  EXPECT_TRUE(said.contains("did not answer within 3 s")) << said.toStdString();
   EXPECT_GE(took, 2900);
   EXPECT_LT(took, 5000);
-  for (const int filler : fillers) ::close(filler);
-  ::close(listener);
+
+  // Remembered for a second: a test held up longer than that by a busy machine has nothing to
+  // look at.
+  if (sinceSettled.elapsed() < 500) {
+    EXPECT_FALSE(driver.OpenTarget(target, LineSettings{}));
+    EXPECT_FALSE(driver.IsOpening()) << "the server that did not answer is waited for again";
+    EXPECT_EQ(driver.ErrorText(), said);
+  }
 }
 
 // A server of a few lines that misbehaves: it sends what the test gives it as fast as the

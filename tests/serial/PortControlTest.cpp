@@ -49,6 +49,7 @@ struct RecordingView : PortFailureView {
     events << QStringLiteral("marker %1 %2").arg(machine).arg(visible ? "shown" : "hidden");
   }
   void ShowPortAttention(const QString& text, const QString&) override { events << text; }
+  bool ShowsMachine(int) const override { return true; }
 };
 
 // Time passes only in the failure display's blink, which must yield.

@@ -138,7 +138,7 @@ TEST_F(CommandsTest, OpenAndReceiveNeedAnOpenPortButPortScanDoesNot) {
 TEST_F(CommandsTest, NothingOpensDuringATransfer) {
   StartWith({"A"});
   Select(1);
-  window->Harness().transmit->StopButton()->show();
+  window->Harness().transmitting.Transfer().ShowTransferControls(true);
   RightClick(1, 100);
   EXPECT_FALSE(Menu()->IsOpen());
   for (int n : {0, 1, 2, 3, 4, 7}) Click(Tools()->Picture(n));

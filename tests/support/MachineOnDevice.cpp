@@ -24,6 +24,9 @@ MachineOnDevice::MachineOnDevice(const QString& device, std::unique_ptr<SerialDr
 
 bool MachineOnDevice::ConfigurePort() {
   control.ConfigurePort(1);
+  // A network port opens without waiting for its server: the configuration is over once the
+  // opens it waits for have settled (the connection gives up within seconds).
+  while (control.Configuring()) clock.Idle();
   return port.IsOpen();
 }
 

@@ -27,7 +27,8 @@ class MachineOnDevice {
   explicit MachineOnDevice(const QString& device, std::unique_ptr<SerialDriver> driver = nullptr);
 
   MachineRecord& Machine() { return machines.Machine(1); }
-  // Configures and opens COM1 for machine 1; whether it is open (LastError() tells why not).
+  // Configures and opens COM1 for machine 1, waiting for a network port's connection to stand or
+  // fail; whether it is open (LastError() tells why not).
   bool ConfigurePort();
 
   SystemClock clock;

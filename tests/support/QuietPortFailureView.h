@@ -11,6 +11,7 @@ class QuietPortFailureView : public PortFailureView {
   int failures = 0;
   QString details;
   void SetBadPortMarker(int, bool) override {}
+  bool ShowsMachine(int) const override { return true; }
   void ShowPortAttention(const QString&, const QString& why) override {
     ++failures;
     details = why;

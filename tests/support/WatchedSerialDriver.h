@@ -28,6 +28,7 @@ class WatchedSerialDriver : public SerialDriver {
   bool Open(int portIndex, const LineSettings& settings) override {
     return driver_.Open(portIndex, settings);
   }
+  bool IsOpening() const override { return driver_.IsOpening(); }
   void Close() override { driver_.Close(); }
   bool MayOpenAtPlainSettings() const override { return driver_.MayOpenAtPlainSettings(); }
   bool IsOpen() const override { return driver_.IsOpen(); }

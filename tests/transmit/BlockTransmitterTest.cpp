@@ -141,7 +141,7 @@ TEST(SendBuffer, StopEndsATransferWithAnOutOfRangeBlockDelayPromptly) {
   QString program;
   for (int n = 1; n <= 100; ++n) program += QStringLiteral("N%1\r\n").arg(n * 10);
   rig.SetProgram(program);
-  rig.view.stop.visible = true;
+  rig.transfer.ShowTransferControls(true);
   rig.After(500, [&] { rig.transfer.StopTransfer(); });
   rig.blocks.SendBuffer(1);
   // One block delay, one block on the line, and the half second FinishTransfer lets pass.
@@ -264,7 +264,7 @@ TEST(SendBuffer, StopEndsWithoutTrailer) {
   for (const auto& c : cases) {
     TransmitRig rig("1200 7E1", {{Field::MCBLKTIC, "0"}});
     rig.SetProgram("N10 G0\r\nN20 X5\r\nN30\r\n");
-    rig.view.stop.visible = true;
+    rig.transfer.ShowTransferControls(true);
     rig.After(c.afterMs, [&] { rig.transfer.StopTransfer(); });
     rig.blocks.SendBuffer(1);
     rig.bench.RunFor(1000);

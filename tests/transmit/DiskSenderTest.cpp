@@ -75,7 +75,7 @@ TEST_F(DiskSenderTest, StopWhileSpoolingEndsTheTrailerAtItsFirstCheck) {
   for (int n = 1; n <= 200; ++n) file += "N" + QByteArray::number(n) + " G01 X10\r\n";
   TransmitRig rig("9600 8N1", {{Field::MCBLKTIC, "0"}, {Field::MCMODE, "OKUMA"}});
   Spool(rig, WriteFile(file));
-  rig.view.stop.visible = true;
+  rig.transfer.ShowTransferControls(true);
   rig.After(300, [&] { rig.transfer.StopTransfer(); });
   rig.blocks.SendBuffer(1);
   rig.bench.RunFor(1000);

@@ -155,7 +155,7 @@ TEST_F(ProgramLoaderTest, AFileThatCannotBeReadIsReportedAndNothingStaysHalfDone
 
 TEST_F(ProgramLoaderTest, NoLoadDuringATransferOrAnotherLoad) {
   const QString path = WriteFile("p.nc", "N10\r\n");
-  view.stop.visible = true;
+  transfer.ShowTransferControls(true);
   programs.Program(1).SetReadOnly(true);
   Load(path);
   EXPECT_TRUE(programs.Program(1).Text().isEmpty());

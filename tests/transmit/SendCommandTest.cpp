@@ -133,7 +133,7 @@ TEST(SendCommand, RepeatsAfterFiveSecondsOnEveryNewStartSignal) {
     EXPECT_EQ(rig.Received(), kStream) << "the signal during the delay was flushed";
     rig.Cnc().SendStartSignal();
   });
-  rig.After(9000, [&] { rig.view.repeatCancel.down = true; });
+  rig.After(9000, [&] { rig.send.CancelWait(); });
   rig.send.Send(rig.machines.CurrentMachine());
   EXPECT_EQ(rig.Received(), kStream + kStream);
   EXPECT_FALSE(rig.view.repeat.visible);

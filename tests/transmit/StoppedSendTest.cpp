@@ -155,7 +155,7 @@ TEST_P(StoppedSend, RecordsWhatLeftTheProgramNotWhatStopThrewAway) {
         QStringLiteral("N%1 G01 X%2 Y-3.5 (%3)\r\n").arg(n).arg(n * 7).arg(QString(200, u'-'));
   }
   senders.programs.Program(1).SetText(program);
-  senders.view.stop.visible = true;
+  senders.transfer.ShowTransferControls(true);
 
   // Stop once the peer's side has been full for a while (nothing more has been handed over), or
   // after a second and a half in any case: a server that reads nothing acknowledges late.

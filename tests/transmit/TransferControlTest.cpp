@@ -45,7 +45,7 @@ TEST(WaitingIndicator, ShowsTwoSecondsAfterTheHoldBeganAndHidesOnceDrained) {
 TEST(StopTransfer, ThrowsAwayWhatIsQueuedAndReopensThePortWithItsSettings) {
   TransmitRig rig("1200 7E1", {{Field::MCFLOW, "1"}, {Field::MCBLKTIC, "0"}});
   rig.SetProgram("N10\r\n");
-  rig.view.stop.visible = true;
+  rig.transfer.ShowTransferControls(true);
   rig.After(50, [&] { rig.Cnc().Hold(sim::HoldBy::kXoff); });
   rig.After(1000, [&] {
     EXPECT_GT(rig.Port().OutCount(), 0);
