@@ -6,12 +6,16 @@ namespace quorva {
 
 namespace {
 
-const std::array<std::pair<TransferDirection, const char*>, 5> kDirections{{
+const std::array<std::pair<TransferDirection, const char*>, 9> kDirections{{
     {TransferDirection::kSend, "send"},
     {TransferDirection::kSendFromDisk, "send from disk"},
     {TransferDirection::kSendBinary, "send binary"},
     {TransferDirection::kReceive, "receive"},
     {TransferDirection::kPortScan, "port scan"},
+    {TransferDirection::kAutoReceive, "auto-receive"},
+    {TransferDirection::kRequest, "request"},
+    {TransferDirection::kDripFeed, "drip-feed"},
+    {TransferDirection::kRefusedRequest, "refused request"},
 }};
 
 const std::array<std::pair<TransferResult, const char*>, 7> kResults{{

@@ -8,7 +8,20 @@
 namespace quorva {
 
 // Which way a program went, or what the line was used for.
-enum class TransferDirection { kSend, kSendFromDisk, kSendBinary, kReceive, kPortScan };
+enum class TransferDirection {
+  kSend,
+  kSendFromDisk,
+  kSendBinary,
+  kReceive,
+  kPortScan,
+  // A line served without an operator: a program punched at the control and saved by its number,
+  // a program sent back for a request punched at the control, one fed on a drip-feed request, and
+  // a request that could not be answered.
+  kAutoReceive,
+  kRequest,
+  kDripFeed,
+  kRefusedRequest,
+};
 
 // How a transfer ended.
 enum class TransferResult {
@@ -40,7 +53,8 @@ struct TransferEntry {
   bool operator==(const TransferEntry&) const = default;
 };
 
-// The texts the log holds: "send", "send from disk", "send binary", "receive", "port scan";
+// The texts the log holds: "send", "send from disk", "send binary", "receive", "port scan",
+// "auto-receive", "request", "drip-feed", "refused request";
 // "completed", "stopped", "cancelled", "lost port", "overflow", "failed to save", "failed to read".
 QString DirectionText(TransferDirection direction);
 std::optional<TransferDirection> DirectionOfText(const QString& text);

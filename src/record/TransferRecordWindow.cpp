@@ -313,7 +313,11 @@ QString TransferRecordWindow::SelectedProgram() const {
   const QModelIndexList rows = table_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return {};
   const TransferEntry& entry = Shown().at(static_cast<std::size_t>(rows.front().row()));
-  if (entry.direction != TransferDirection::kReceive || entry.file.isEmpty()) return {};
+  if ((entry.direction != TransferDirection::kReceive &&
+       entry.direction != TransferDirection::kAutoReceive) ||
+      entry.file.isEmpty()) {
+    return {};
+  }
   return QFileInfo(entry.file).isFile() ? entry.file : QString();
 }
 

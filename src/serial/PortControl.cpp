@@ -103,64 +103,67 @@ bool PortControl::AwaitOpen(int machine, AfterOpen next) {
   return true;
 }
 
-bool PortControl::LoadSettings(int number, const MachineRecord& machine) {
+std::optional<QString> LoadMachineSettings(SerialComponent& port, const MachineRecord& machine,
+                                           QByteArray& blockEnd) {
   // A port number must be one as it stands: "1.5" is no port, not COM2.
   const auto com = WholeNumber(machine[Field::MCPORT]);
   if (!com || LeadingNumber(machine[Field::MCPORT]) != static_cast<double>(*com) || *com < 1 ||
       *com > 255) {
-    ShowFailure(number, QStringLiteral("There is no COM port \"%1\"").arg(machine[Field::MCPORT]));
-    return false;
+    return QStringLiteral("There is no COM port \"%1\"").arg(machine[Field::MCPORT]);
   }
-  port_.SetPortIndex(static_cast<int>(*com - 1));
+  port.SetPortIndex(static_cast<int>(*com - 1));
 
   // A setting the port cannot carry out stops here: kept from the machine configured before, a
   // flow control or rate would send this machine's program as another machine takes it.
   const QString& flow = machine[Field::MCFLOW];
   if (flow == u"0") {
-    port_.SetFlowMode(serial_code::kFlowNone);
+    port.SetFlowMode(serial_code::kFlowNone);
   } else if (flow == u"1" || flow == u"3" || flow == u"4") {
     // The wait for a start signal of "3" and "4" belongs to the Send command.
-    port_.SetXoffChar(serial_code::kXoff);
-    port_.SetXonChar(serial_code::kXon);
-    port_.SetFlowMode(serial_code::kFlowXonXoff);
+    port.SetXoffChar(serial_code::kXoff);
+    port.SetXonChar(serial_code::kXon);
+    port.SetFlowMode(serial_code::kFlowXonXoff);
   } else if (flow == u"2") {
-    port_.SetFlowMode(serial_code::kFlowRtsCts);
+    port.SetFlowMode(serial_code::kFlowRtsCts);
   } else {
-    ShowFailure(number, QStringLiteral("Unknown flow control \"%1\"").arg(flow));
-    return false;
+    return QStringLiteral("Unknown flow control \"%1\"").arg(flow);
   }
 
   const int rate = RateCodeOfText(machine[Field::MCDRATE]);
   if (rate < 0) {
-    ShowFailure(number, QStringLiteral("Unknown data rate \"%1\"").arg(machine[Field::MCDRATE]));
-    return false;
+    return QStringLiteral("Unknown data rate \"%1\"").arg(machine[Field::MCDRATE]);
   }
-  port_.SetRateCode(rate);
+  port.SetRateCode(rate);
 
   const auto parity = kParityCodes.find(machine[Field::MCPARITY]);
   if (parity == kParityCodes.end()) {
-    ShowFailure(number, QStringLiteral("Unknown parity \"%1\"").arg(machine[Field::MCPARITY]));
-    return false;
+    return QStringLiteral("Unknown parity \"%1\"").arg(machine[Field::MCPARITY]);
   }
-  port_.SetParityCode(parity->second);
+  port.SetParityCode(parity->second);
 
-  port_.SetStopBitsCode(machine[Field::MCSBITS] == u"1" ? serial_code::kStopBits1
+  port.SetStopBitsCode(machine[Field::MCSBITS] == u"1" ? serial_code::kStopBits1
                                                         : serial_code::kStopBits2);
 
   const auto dataBits = WholeNumber(machine[Field::MCDBITS]);
   if (!dataBits) {
-    ShowFailure(number, QStringLiteral("Unknown data bits \"%1\"").arg(machine[Field::MCDBITS]));
-    return false;
+    return QStringLiteral("Unknown data bits \"%1\"").arg(machine[Field::MCDBITS]);
   }
-  port_.SetDataBitsCode(*dataBits == 7 ? serial_code::kDataBits7 : serial_code::kDataBits8);
+  port.SetDataBitsCode(*dataBits == 7 ? serial_code::kDataBits7 : serial_code::kDataBits8);
 
   // Without a block end the whole program would go out as one line.
   const std::optional<QByteArray> end = BlockEndOf(machine[Field::MCEOB]);
   if (!end) {
-    ShowFailure(number, QStringLiteral("Unknown block end \"%1\"").arg(machine[Field::MCEOB]));
+    return QStringLiteral("Unknown block end \"%1\"").arg(machine[Field::MCEOB]);
+  }
+  blockEnd = *end;
+  return std::nullopt;
+}
+
+bool PortControl::LoadSettings(int number, const MachineRecord& machine) {
+  if (const auto failure = LoadMachineSettings(port_, machine, txBlockEnd_)) {
+    ShowFailure(number, *failure);
     return false;
   }
-  txBlockEnd_ = *end;
   return true;
 }
 

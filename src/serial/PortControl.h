@@ -16,6 +16,11 @@ namespace quorva {
 std::optional<QByteArray> BlockEndOf(const QString& blockEnd);
 
 // Turns a machine's settings into port settings, and paces a CNC that is sending to us.
+// Loads machine's settings into the closed port and works out its block end; the reason, for the
+// operator, when a setting cannot be used (the port is then left as it was for that setting).
+std::optional<QString> LoadMachineSettings(SerialComponent& port, const MachineRecord& machine,
+                                           QByteArray& blockEnd);
+
 class PortControl {
  public:
   // The description shown in place of a machine's details when its port cannot be opened.

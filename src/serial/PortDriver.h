@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "serial/NetworkSerialDriver.h"
+#include "serial/PortNames.h"
 #include "serial/QtSerialDriver.h"
 #include "serial/SerialDriver.h"
 
@@ -13,6 +16,10 @@ class PortDriver : public SerialDriver {
   PortDriver() = default;
   PortDriver(const PortDriver&) = delete;
   PortDriver& operator=(const PortDriver&) = delete;
+
+  // Opens this device or server whatever the port index says, as a line that is not one of the
+  // window's COM numbers does; nothing goes back to the COM numbers.
+  void SetTarget(std::optional<PortTarget> target) { target_ = std::move(target); }
 
   void SetEvents(Events events) override;
   bool Open(int portIndex, const LineSettings& settings) override;
@@ -45,6 +52,7 @@ class PortDriver : public SerialDriver {
   QtSerialDriver local_;
   NetworkSerialDriver network_;
   SerialDriver* active_ = &local_;
+  std::optional<PortTarget> target_;
 };
 
 }  // namespace quorva

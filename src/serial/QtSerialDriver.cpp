@@ -144,14 +144,21 @@ void QtSerialDriver::InSignal(const std::function<void()>& handler) {
 }
 
 bool QtSerialDriver::Open(int portIndex, const LineSettings& settings) {
-  CloseNow();
-  lost_ = false;
-  errorText_.clear();
-  deviceName_ = DeviceNameForPort(portIndex);
-  if (deviceName_.isEmpty()) {
+  const QString device = DeviceNameForPort(portIndex);
+  if (device.isEmpty()) {
+    CloseNow();
+    deviceName_.clear();
     errorText_ = QStringLiteral("There is no device for port index %1").arg(portIndex);
     return false;
   }
+  return OpenDevice(device, settings);
+}
+
+bool QtSerialDriver::OpenDevice(const QString& device, const LineSettings& settings) {
+  CloseNow();
+  lost_ = false;
+  errorText_.clear();
+  deviceName_ = device;
   port_.setPortName(deviceName_);
   port_.setBaudRate(settings.bitsPerSecond);
   port_.setDataBits(DataBitsFor(settings.dataBits));

@@ -20,6 +20,8 @@ class QtSerialDriver : public SerialDriver {
 
   void SetEvents(Events events) override { events_ = std::move(events); }
   bool Open(int portIndex, const LineSettings& settings) override;
+  // Opens the device named, whatever COM number it stands for.
+  bool OpenDevice(const QString& device, const LineSettings& settings);
   void Close() override;
   bool IsOpen() const override { return port_.isOpen(); }
   QString DeviceName() const override { return deviceName_; }

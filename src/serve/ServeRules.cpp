@@ -1,0 +1,124 @@
+#include "serve/ServeRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "record/ReceiveArchive.h"
+
+namespace quorva {
+
+namespace {
+
+bool IsFiller(char c) {
+  return c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+}
+
+QString StampOf(const QDateTime& when) {
+  return when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+}  // namespace
+
+std::optional<qsizetype> ProgramEnd::Take(const QByteArray& piece) {
+  for (qsizetype i = 0; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c == '%' && content_) return i + 1;
+    if (!IsFiller(c)) content_ = true;
+  }
+  return std::nullopt;
+}
+
+QString ProgramNumber(const QByteArray& program) {
+  const QString name = ReceiveArchive::ProgramName(program);
+  // The archive also names programs by other controls' headings; only an O-number is a number.
+  if (name.size() < 2 || name[0] != u'O') return {};
+  for (qsizetype i = 1; i < name.size(); ++i) {
+    if (!name[i].isDigit()) return {};
+  }
+  return name.mid(1);
+}
+
+QString SavedFileName(const QString& prefix, const QString& number, const QString& extension,
+                      const QDateTime& received) {
+  const QString stem = number.isEmpty() ? StampOf(received) : prefix + number;
+  return extension.isEmpty() ? stem : stem + u'.' + extension;
+}
+
+QString VersionPath(const QString& fileName, const QDateTime& moved) {
+  return QStringLiteral("versions/%1.%2").arg(fileName, StampOf(moved));
+}
+
+bool IsSafeProgramName(const QString& name) {
+  static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
+  if (!allowed.match(name).hasMatch()) return false;
+  // Dots alone name the folder or the one above it.
+  return name.count(u'.') != name.size();
+}
+
+std::optional<ProgramRequest> ReadRequest(const QByteArray& program, int requestNumber,
+                                          int dripFeedNumber) {
+  const QString number = ProgramNumber(program);
+  if (number.isEmpty()) return std::nullopt;
+  bool read = false;
+  const long long value = number.toLongLong(&read);
+  if (!read) return std::nullopt;
+  ProgramRequest request;
+  if (value == requestNumber) {
+    request.kind = ProgramRequest::Kind::kSend;
+  } else if (value == dripFeedNumber) {
+    request.kind = ProgramRequest::Kind::kDripFeed;
+  } else {
+    return std::nullopt;
+  }
+
+  int lines = 0;
+  QByteArray text = program;
+  text.replace('\r', '\n').replace('\0', ' ');
+  for (const QByteArray& line : text.split('\n')) {
+    if (!line.trimmed().isEmpty()) ++lines;
+  }
+  if (lines > kRequestMostLines) return std::nullopt;
+
+  const qsizetype open = program.indexOf('(');
+  if (open < 0) return std::nullopt;
+  const qsizetype close = program.indexOf(')', open + 1);
+  if (close < 0) return std::nullopt;
+  QString comment = QString::fromLatin1(program.mid(open + 1, close - open - 1)).trimmed();
+  static const QRegularExpression named(QStringLiteral("^PRG\\s*=\\s*(.*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  if (const auto match = named.match(comment); match.hasMatch()) {
+    comment = match.captured(1).trimmed();
+  }
+  static const QRegularExpression oNumber(QStringLiteral("^[Oo](\\d+)$"));
+  if (const auto match = oNumber.match(comment); match.hasMatch()) comment = match.captured(1);
+  if (!IsSafeProgramName(comment)) return std::nullopt;
+  request.name = comment;
+  return request;
+}
+
+QString FindProgramFile(const QString& folder, const QString& prefix, const QString& name,
+                        const QString& extension) {
+  if (!IsSafeProgramName(name)) return {};
+  const QString wanted = SavedFileName(prefix, name, extension, {});
+  const QDir dir(folder);
+  const QString root = QFileInfo(folder).canonicalFilePath();
+  if (root.isEmpty()) return {};
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.fileName().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+    // A link that leads out of the folder does not count as a file in it.
+    const QFileInfo target(entry.canonicalFilePath());
+    if (!target.isFile() || target.absolutePath() != root) continue;
+    return entry.absoluteFilePath();
+  }
+  return {};
+}
+
+QByteArray NotFoundProgram(int requestNumber, const QString& name, const QByteArray& blockEnd) {
+  return "%" + blockEnd + "O" + QByteArray::number(requestNumber) + blockEnd + "(NOT FOUND " +
+         name.toLatin1() + ")" + blockEnd + "%" + blockEnd;
+}
+
+}  // namespace quorva

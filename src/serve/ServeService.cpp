@@ -1,0 +1,307 @@
+#include "serve/ServeService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <algorithm>
+
+#include "common/Logging.h"
+#include "serial/PortDriver.h"
+#include "serial/QtSerialComponent.h"
+
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quorva {
+
+namespace {
+
+std::unique_ptr<SerialComponent> RealPort(const ServedLineConfig& line) {
+  auto driver = std::make_unique<PortDriver>();
+  driver->SetTarget(line.target);
+  return std::make_unique<QtSerialComponent>(std::move(driver));
+}
+
+// A request or an answer on the socket: one line of text, never longer than this.
+constexpr qint64 kMostRequestBytes = 4096;
+
+// Whether the peer on the socket is this service's own user.
+bool PeerIsOwnUser(QLocalSocket* client) {
+#if defined(Q_OS_LINUX)
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (getsockopt(static_cast<int>(client->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
+                 &credentials, &length) != 0) {
+    return false;
+  }
+  return credentials.uid == getuid();
+#else
+  Q_UNUSED(client);
+  return true;
+#endif
+}
+
+}  // namespace
+
+ServeService::ServeService(Paths paths, PortMaker makePort)
+    : paths_(std::move(paths)),
+      makePort_(makePort ? std::move(makePort) : PortMaker(RealPort)),
+      recorder_(TransferRecorder::Services{paths_.dataFolder, [](const QString& problem) {
+                                             qCWarning(lcTransfer).noquote()
+                                                 << "the transfer record:" << problem;
+                                           }}) {
+  ticker_.setInterval(kTickMs);
+  ticker_.setTimerType(Qt::PreciseTimer);
+  connect(&ticker_, &QTimer::timeout, this, &ServeService::Tick);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Reload(); });
+  connect(&server_, &QLocalServer::newConnection, this, &ServeService::TakeClient);
+}
+
+ServeService::~ServeService() {
+  if (!stopped_) Stop();
+}
+
+bool ServeService::Start() {
+  const ServeConfig config = ReadServeConfig(paths_.config, paths_.settings);
+  for (const QString& problem : config.problems) qCWarning(lcSerial).noquote() << problem;
+  ApplyConfig(config);
+  for (const QString& path : {paths_.config, paths_.settings}) {
+    if (QFileInfo::exists(path)) watcher_.addPath(path);
+  }
+  if (!paths_.socket.isEmpty() && !ListenOnSocket()) return false;
+  ticker_.start();
+  if (lines_.empty()) {
+    qCWarning(lcSerial).noquote() << "no line to serve; the service waits for"
+                                  << QDir::toNativeSeparators(paths_.config) << "to change";
+  }
+  return true;
+}
+
+void ServeService::Stop() {
+  stopped_ = true;
+  ticker_.stop();
+  for (const auto& line : lines_) line->Stop();
+  server_.close();
+}
+
+void ServeService::Reload() {
+  reloadPending_ = true;
+  // An editor saves by replacing the file: the watch goes with the old one.
+  for (const QString& path : {paths_.config, paths_.settings}) {
+    if (QFileInfo::exists(path) && !watcher_.files().contains(path)) watcher_.addPath(path);
+  }
+}
+
+ServedLine* ServeService::Line(const QString& section) const {
+  for (const auto& line : lines_) {
+    if (line->Config().section == section) return line.get();
+  }
+  return nullptr;
+}
+
+QStringList ServeService::Status() const {
+  QStringList status;
+  for (const auto& line : lines_) {
+    status << QStringLiteral("[%1] %2 on %3: %4")
+                  .arg(line->Config().section, line->Config().machineName,
+                       line->Config().portText, line->StatusText());
+  }
+  return status;
+}
+
+void ServeService::Tick() {
+  if (reloadPending_) {
+    const ServeConfig config = ReadServeConfig(paths_.config, paths_.settings);
+    // A line changes only between transfers: the reload waits for those under way.
+    bool busy = false;
+    for (const auto& line : lines_) {
+      bool same = false;
+      for (const ServedLineConfig& next : config.lines) {
+        if (next.section == line->Config().section &&
+            DescribeLine(next) == DescribeLine(line->Config())) {
+          same = true;
+        }
+      }
+      if (!same && line->InTransfer()) busy = true;
+    }
+    if (!busy) {
+      reloadPending_ = false;
+      qCInfo(lcSerial).noquote() << "reading" << QDir::toNativeSeparators(paths_.config)
+                                 << "again";
+      for (const QString& problem : config.problems) qCWarning(lcSerial).noquote() << problem;
+      ApplyConfig(config);
+    }
+  }
+  for (const auto& line : lines_) line->Tick();
+}
+
+void ServeService::ApplyConfig(const ServeConfig& config) {
+  std::vector<std::unique_ptr<ServedLine>> kept;
+  for (const ServedLineConfig& next : config.lines) {
+    std::unique_ptr<ServedLine> line;
+    for (auto& old : lines_) {
+      if (old && old->Config().section == next.section &&
+          DescribeLine(old->Config()) == DescribeLine(next) &&
+          old->Config().notFoundReply == next.notFoundReply &&
+          old->Config().requestDelaySeconds == next.requestDelaySeconds &&
+          old->Config().endSilenceSeconds == next.endSilenceSeconds &&
+          old->Config().startSignalTimeoutSeconds == next.startSignalTimeoutSeconds) {
+        line = std::move(old);
+        break;
+      }
+    }
+    if (!line) {
+      line = std::make_unique<ServedLine>(next, makePort_(next), recorder_);
+      qCInfo(lcSerial).noquote() << DescribeLine(next);
+      kept.push_back(std::move(line));
+      kept.back()->Start();
+      continue;
+    }
+    kept.push_back(std::move(line));
+  }
+  for (auto& old : lines_) {
+    if (!old) continue;
+    // Lent lines are the window's until it gives them back.
+    lent_.erase(std::remove_if(lent_.begin(), lent_.end(),
+                               [&](const auto& pair) { return pair.second == old.get(); }),
+                lent_.end());
+    old->Stop();
+  }
+  lines_ = std::move(kept);
+}
+
+QString ServeService::DefaultSocketPath() {
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+#ifndef Q_OS_WIN
+  if (runtime.isEmpty()) runtime = QDir::tempPath() + QStringLiteral("/quorva-%1").arg(getuid());
+#else
+  if (runtime.isEmpty()) runtime = QDir::tempPath();
+#endif
+  return QDir(runtime).filePath(QStringLiteral("quorva/serve.sock"));
+}
+
+bool ServeService::ListenOnSocket() {
+  const QString folder = QFileInfo(paths_.socket).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    qCWarning(lcSerial).noquote() << "cannot make the folder" << folder;
+    return false;
+  }
+#ifndef Q_OS_WIN
+  // Only this user may reach the socket: the folder is closed to everyone else.
+  if (chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+    qCWarning(lcSerial).noquote() << "cannot close the folder" << folder << "to other users";
+    return false;
+  }
+#endif
+  // A socket left by a service that died is taken over; a running service answers and keeps it.
+  QString problem;
+  if (QFileInfo::exists(paths_.socket)) {
+    if (!Ask(paths_.socket, QStringLiteral("status"), problem, 1000).isNull() && problem.isEmpty()) {
+      qCWarning(lcSerial).noquote() << "quorva-serve is already running on" << paths_.socket;
+      return false;
+    }
+    QLocalServer::removeServer(paths_.socket);
+  }
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_.listen(paths_.socket)) {
+    qCWarning(lcSerial).noquote() << "cannot listen on" << paths_.socket << "-"
+                                  << server_.errorString();
+    return false;
+  }
+  return true;
+}
+
+void ServeService::TakeClient() {
+  while (QLocalSocket* client = server_.nextPendingConnection()) {
+    if (!PeerIsOwnUser(client)) {
+      qCWarning(lcSerial) << "refused a connection on the socket from another user";
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
+    connect(client, &QLocalSocket::readyRead, this, [this, client] {
+      while (client->canReadLine()) {
+        const QByteArray line = client->readLine(kMostRequestBytes).trimmed();
+        const QString answer = Answer(QString::fromUtf8(line), client);
+        client->write(answer.toUtf8() + "\n.\n");
+      }
+      if (client->bytesAvailable() > kMostRequestBytes) {
+        qCWarning(lcSerial) << "a peer on the socket sent a request too long; it is dropped";
+        client->abort();
+      }
+    });
+    connect(client, &QLocalSocket::disconnected, this, [this, client] {
+      ClientGone(client);
+      client->deleteLater();
+    });
+  }
+}
+
+QString ServeService::Answer(const QString& request, QLocalSocket* client) {
+  const qsizetype space = request.indexOf(u' ');
+  const QString verb = space < 0 ? request : request.left(space);
+  const QString argument = space < 0 ? QString() : request.mid(space + 1).trimmed();
+  if (verb == u"status") return Status().join(u'\n');
+  if (verb == u"lend" || verb == u"return") {
+    const QString place = PortPlace(ReadPortTarget(argument));
+    for (const auto& line : lines_) {
+      if (PortPlace(line->Config().target) != place) continue;
+      if (verb == u"return") {
+        lent_.erase(std::remove_if(lent_.begin(), lent_.end(),
+                                   [&](const auto& pair) {
+                                     return pair.first == client && pair.second == line.get();
+                                   }),
+                    lent_.end());
+        line->TakeBack();
+        return QStringLiteral("ok");
+      }
+      if (line->CurrentState() == ServedLine::State::kLent) return QStringLiteral("lent");
+      if (!line->Lend()) return QStringLiteral("busy ") + line->StatusText();
+      lent_.emplace_back(client, line.get());
+      return QStringLiteral("lent");
+    }
+    return QStringLiteral("not served");
+  }
+  qCWarning(lcSerial).noquote() << "a peer on the socket asked for something unknown:"
+                                << request.left(80);
+  return QStringLiteral("unknown request");
+}
+
+void ServeService::ClientGone(QLocalSocket* client) {
+  for (auto it = lent_.begin(); it != lent_.end();) {
+    if (it->first == client) {
+      it->second->TakeBack();
+      it = lent_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+QString ServeService::Ask(const QString& path, const QString& request, QString& problem,
+                          int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(timeoutMs)) {
+    problem = socket.errorString();
+    return {};
+  }
+  socket.write(request.toUtf8() + '\n');
+  QByteArray answer;
+  while (!answer.endsWith("\n.\n")) {
+    if (!socket.waitForReadyRead(timeoutMs)) {
+      problem = QStringLiteral("quorva-serve did not answer");
+      return {};
+    }
+    answer += socket.readAll();
+  }
+  problem.clear();
+  answer.chop(3);
+  return QString::fromUtf8(answer);
+}
+
+}  // namespace quorva

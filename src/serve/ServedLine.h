@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "receive/LineEndRule.h"
+#include "record/TransferEntry.h"
+#include "record/TransferRecorder.h"
+#include "serial/ReceivePacer.h"
+#include "serial/SerialComponent.h"
+#include "serve/ServeConfig.h"
+#include "serve/ServeRules.h"
+#include "transmit/ProgramStream.h"
+
+namespace quorva {
+
+// One machine's line, served without an operator: its port kept open with the machine's settings;
+// what the control punches is received, paced and saved into the line's folder; a request punched
+// at the control is answered by sending the program it names.
+//
+// It never waits and never yields: Tick(), run from the service's event loop every few
+// milliseconds, takes what has arrived and hands the line the next steps of a send while the line
+// has room. A port that cannot be opened is tried again every kRetrySeconds.
+class ServedLine {
+ public:
+  static constexpr double kRetrySeconds = 10.0;
+  // What a send keeps queued on the line: enough that the line never runs dry between ticks.
+  static constexpr int kQueueAhead = 2048;
+
+  enum class State {
+    kClosed,
+    kOpening,
+    kFailed,
+    kListening,
+    kReceiving,
+    kWaitingToSend,
+    kWaitingForStartSignal,
+    kSending,
+    kLent,
+  };
+
+  ServedLine(ServedLineConfig config, std::unique_ptr<SerialComponent> port,
+             TransferRecorder& recorder);
+  ~ServedLine();
+  ServedLine(const ServedLine&) = delete;
+  ServedLine& operator=(const ServedLine&) = delete;
+
+  const ServedLineConfig& Config() const { return config_; }
+  State CurrentState() const { return state_; }
+  // In the middle of a receive or a send (a wait for its start included).
+  bool InTransfer() const;
+  // What the line is doing, for the operator: "listening", "receiving O1234 (1,024 bytes)", ...
+  QString StatusText() const;
+
+  // How long a failed line waits before it is tried again (kRetrySeconds).
+  void SetRetrySeconds(double seconds) { retrySeconds_ = seconds; }
+
+  // Opens the port; a failure is said once and tried again later.
+  void Start();
+  void Tick();
+  // The service ends: a receive in progress is kept in the archive, a transfer in progress is
+  // recorded as stopped, and the port is closed.
+  void Stop();
+
+  // The window takes the line: an idle line closes its port; false, with what it is doing, when it
+  // is in a transfer.
+  bool Lend();
+  // The window is done with it: the port opens again.
+  void TakeBack();
+
+ private:
+  void Open();
+  void Fail(const QString& reason);
+  void Listen();
+  void Receive();
+  void EndReceive(TransferResult result, const QString& reason);
+  void SaveProgram(const QByteArray& program, const QDateTime& start, const QString& archived);
+  void Answer(const ProgramRequest& request, const QByteArray& program, const QDateTime& start);
+  void WaitForStartSignal();
+  void Send();
+  bool TakeSpooledLine();
+  void EndSend(TransferResult result, const QString& reason);
+  // The port went away or failed: what was under way ends with it, and the line is tried again.
+  void LineLost(const QString& reason);
+  TransferEntry Entry(TransferDirection direction, const QDateTime& start) const;
+  void Record(TransferEntry entry);
+
+  ServedLineConfig config_;
+  std::unique_ptr<SerialComponent> port_;
+  TransferRecorder& recorder_;
+  ReceivePacer pacer_;
+  QByteArray blockEnd_;
+  State state_ = State::kClosed;
+  double retryAt_ = 0;
+  double retrySeconds_ = kRetrySeconds;
+  QString failure_;  // the reason last said, so a line that stays down is said once
+
+  // The receive under way.
+  QByteArray received_;
+  QByteArray carried_;  // what came after a program's end mark: the next program's start
+  QDateTime receiveStart_;
+  double lastDataAt_ = 0;
+  ProgramEnd end_;
+  LineEndRule lineEnds_;
+
+  // The send under way, or waiting to start.
+  std::optional<ProgramStream> stream_;
+  std::optional<SendStep> step_;
+  std::optional<SendStep> lookahead_;
+  QByteArray rawReply_;  // a reply sent as it is, with no leader or trailer
+  std::unique_ptr<QFile> spoolFile_;
+  bool spooling_ = false;
+  bool spoolAfterLineEnd_ = false;
+  QByteArray spoolLine_;
+  double waitUntil_ = 0;
+  double startBy_ = 0;
+  TransferDirection sendDirection_ = TransferDirection::kSend;
+  QString sendName_;
+  QString sendFile_;
+  qint64 sendTotal_ = 0;
+  qint64 sent_ = 0;
+  qint64 linesSent_ = 0;
+  QDateTime sendStart_;
+};
+
+}  // namespace quorva
