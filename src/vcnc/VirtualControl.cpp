@@ -283,13 +283,23 @@ void VirtualControl::TakeFromLine(double now) {
 }
 
 void VirtualControl::Received(const QByteArray& bytes, IncomingLine::Span span) {
-  if (program_.isEmpty()) {
-    began_ = QDateTime::currentDateTime();
-    firstByteAt_ = span.from;
+  QByteArrayView kept = bytes;
+  if (Requesting() && program_.isEmpty()) {
+    // Between programs, an Xoff and Xon from the PC are about the request (Quorva sends both as its
+    // receive starts): they begin no program.
+    while (!kept.isEmpty() && (kept.front() == kXon || kept.front() == kXoff)) {
+      kept = kept.sliced(1);
+    }
   }
-  program_ += bytes;
-  lastByteAt_ = span.to;
-  quietSince_ = span.to;
+  if (!kept.isEmpty()) {
+    if (program_.isEmpty()) {
+      began_ = QDateTime::currentDateTime();
+      firstByteAt_ = span.from;
+    }
+    program_ += kept;
+    lastByteAt_ = span.to;
+    quietSince_ = span.to;
+  }
   if (buffer_.Arrived(bytes.size(), span.from, span.to) == ControlBuffer::Signal::kHold &&
       !options_.rts) {
     SendControl(kXoff);

@@ -324,10 +324,13 @@ TEST(VirtualCncLine, ARequestIsPunchedWhenThePortOpensAndTheAnswerIsSaved) {
   port.ReadInto(got, 0);
   EXPECT_TRUE(got == request) << got.toHex().toStdString();
 
-  ASSERT_TRUE(port.Write(answer));
+  // Quorva starts its receive with an Xoff and an Xon: they are no program of their own, and no
+  // part of the answer.
+  ASSERT_TRUE(port.Write("\x13\x11" + answer));
   EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("Received O1234.nc")).isEmpty())
       << cnc.Output().toStdString();
   EXPECT_TRUE(ReadFile(out.filePath(QStringLiteral("O1234.nc"))) == answer);
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"O1234.nc"});
   port.ReadInto(got, 0);
   EXPECT_EQ(got.size(), request.size()) << "the request went once";
 }
