@@ -4,6 +4,7 @@
 
 #include "common/Rates.h"
 #include "serial/SerialDriver.h"
+#include "vcnc/ProgramRequest.h"
 
 namespace quorva::vcnc {
 
@@ -77,6 +78,17 @@ QString HelpText() {
       "                       for Quorva's wait for a start signal\n"
       "  --repeat S           also send the start signal every S seconds\n"
       "\n"
+      "Requesting (a receiving control that asks the PC for a program):\n"
+      "  --request NAME       once the port is opened, punch a request for the program\n"
+      "                       NAME (1 to 64 letters, digits, '_', '-' and '.') as\n"
+      "                       --punch punches a file, then receive and save the\n"
+      "                       answer as a receiving control does; a key punches the\n"
+      "                       request again (with --start-signal, a key sends that)\n"
+      "  --request-number N   the request's program number, 1 to 99999999 (default\n"
+      "                       9999). The request is the blocks \"%\", \"O\" and N,\n"
+      "                       \"(PRG=NAME)\", \"M30\" and \"%\", each ended by LF, with\n"
+      "                       the --leader NULs before and after it\n"
+      "\n"
       "  -h, --help           show this help and exit\n"
       "\n"
       "A key is any key typed in its terminal, or a line on its standard input.\n"
@@ -111,6 +123,7 @@ double ConsumedPerSecond(const VcncOptions& options) {
 
 std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments) {
   VcncOptions options;
+  bool numberGiven = false;
   for (int i = 1; i < arguments.size(); ++i) {
     QString name = arguments[i];
     std::optional<QString> attached;
@@ -127,11 +140,12 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       continue;
     }
     static const QStringList kWithValue = {
-        QStringLiteral("--link"),         QStringLiteral("--com"),     QStringLiteral("--rate"),
-        QStringLiteral("--bits"),         QStringLiteral("--parity"),  QStringLiteral("--stop"),
-        QStringLiteral("--buffer"),       QStringLiteral("--consume"), QStringLiteral("--out"),
-        QStringLiteral("--gap"),          QStringLiteral("--punch"),   QStringLiteral("--leader"),
-        QStringLiteral("--start-signal"), QStringLiteral("--repeat")};
+        QStringLiteral("--link"),          QStringLiteral("--com"),     QStringLiteral("--rate"),
+        QStringLiteral("--bits"),          QStringLiteral("--parity"),  QStringLiteral("--stop"),
+        QStringLiteral("--buffer"),        QStringLiteral("--consume"), QStringLiteral("--out"),
+        QStringLiteral("--gap"),           QStringLiteral("--punch"),   QStringLiteral("--leader"),
+        QStringLiteral("--start-signal"),  QStringLiteral("--repeat"),  QStringLiteral("--request"),
+        QStringLiteral("--request-number")};
     if (!kWithValue.contains(name)) return Mistake(QStringLiteral("unknown option '%1'").arg(name));
     QString value;
     if (attached) {
@@ -214,7 +228,23 @@ std::variant<VcncOptions, OptionsExit> ParseOptions(const QStringList& arguments
       const auto s = Seconds(value, 0.1, 86400);
       if (!s) return bad(QStringLiteral("0.1 to 86400 seconds"));
       options.repeatSeconds = *s;
+    } else if (name == QLatin1String("--request")) {
+      if (!IsRequestableName(value)) {
+        return bad(QStringLiteral("1 to 64 letters, digits, '_', '-' and '.', without '..'"));
+      }
+      options.requestName = value;
+    } else if (name == QLatin1String("--request-number")) {
+      if (!IsRequestNumber(value)) return bad(QStringLiteral("a whole number, 1 to 99999999"));
+      options.requestNumber = value;
+      numberGiven = true;
     }
+  }
+  if (!options.requestName.isEmpty() && !options.punchFile.isEmpty()) {
+    return Mistake(QStringLiteral(
+        "--request asks the PC for a program and --punch sends one: not both at once"));
+  }
+  if (numberGiven && options.requestName.isEmpty()) {
+    return Mistake(QStringLiteral("--request-number needs --request"));
   }
   if (!options.punchFile.isEmpty() && options.startSignal != StartSignal::kNone) {
     return Mistake(QStringLiteral(

@@ -26,6 +26,8 @@ struct VcncOptions {
   int leaderNuls = 50;
   StartSignal startSignal = StartSignal::kNone;
   double repeatSeconds = 0;  // 0: the start signal goes only on a key
+  QString requestName;       // asks the PC for this program once the port is opened
+  QString requestNumber = QStringLiteral("9999");  // the request's O-number, digits as typed
 };
 
 // The options, or the text to print and the exit code (help: 0, a mistake: 2).

@@ -14,6 +14,7 @@
 #include "serial/XonXoffInput.h"
 #include "vcnc/ControlFiles.h"
 #include "vcnc/ProgramFile.h"
+#include "vcnc/ProgramRequest.h"
 
 namespace quorva::vcnc {
 
@@ -159,6 +160,13 @@ void VirtualControl::TellSetup() {
         repeatTimer_.start(static_cast<int>(options_.repeatSeconds * 1000));
       }
     }
+    if (Requesting()) {
+      output_.line(QStringLiteral("Requesting %1 as O%2 once the port is opened%3.")
+                       .arg(options_.requestName, options_.requestNumber,
+                            options_.startSignal == StartSignal::kNone
+                                ? QStringLiteral("; a key requests it again")
+                                : QString()));
+    }
   }
   output_.line(QStringLiteral("Waiting for Quorva to open the port. Ctrl+C ends."));
 }
@@ -177,6 +185,7 @@ void VirtualControl::CheckPeer() {
   // as they come.
   readable_->setEnabled(true);
   output_.line(QStringLiteral("The port was opened."));
+  if (Requesting() && !requestPunched_ && pty_.PeerPresent()) PunchRequest();
 }
 
 void VirtualControl::PeerGone() {
@@ -201,14 +210,15 @@ void VirtualControl::PeerGone() {
 
 void VirtualControl::OnReadable() {
   const double now = Now();
-  if (Receiving()) {
+  if (Receiving() && !Punching()) {
     // The line was empty: what Quorva has written since starts down it now.
     readable_->setEnabled(false);
     line_.Rest(now);
     Look(now);
     return;
   }
-  // A punching control listens only for Quorva's Xoff and Xon.
+  // A punching control listens only for Quorva's Xoff and Xon. A requesting one keeps whatever
+  // else comes meanwhile as the start of the answer.
   QByteArray got;
   PseudoTerminal::ReadResult result = PseudoTerminal::ReadResult::kNothing;
   do {
@@ -216,6 +226,7 @@ void VirtualControl::OnReadable() {
   } while (result == PseudoTerminal::ReadResult::kData);
   QByteArray others;
   heldByXoff_ = TakeXonXoff(got, kXon, kXoff, heldByXoff_, others);
+  if (Receiving() && !others.isEmpty()) Received(others, {now, now});
   if (!heldByXoff_ && Punching()) PumpPunch(now);
   if (result == PseudoTerminal::ReadResult::kFailed) {
     output_.error(pty_.ErrorText());
@@ -272,13 +283,23 @@ void VirtualControl::TakeFromLine(double now) {
 }
 
 void VirtualControl::Received(const QByteArray& bytes, IncomingLine::Span span) {
-  if (program_.isEmpty()) {
-    began_ = QDateTime::currentDateTime();
-    firstByteAt_ = span.from;
+  QByteArrayView kept = bytes;
+  if (Requesting() && program_.isEmpty()) {
+    // Between programs, an Xoff and Xon from the PC are about the request (Quorva sends both as its
+    // receive starts): they begin no program.
+    while (!kept.isEmpty() && (kept.front() == kXon || kept.front() == kXoff)) {
+      kept = kept.sliced(1);
+    }
   }
-  program_ += bytes;
-  lastByteAt_ = span.to;
-  quietSince_ = span.to;
+  if (!kept.isEmpty()) {
+    if (program_.isEmpty()) {
+      began_ = QDateTime::currentDateTime();
+      firstByteAt_ = span.from;
+    }
+    program_ += kept;
+    lastByteAt_ = span.to;
+    quietSince_ = span.to;
+  }
   if (buffer_.Arrived(bytes.size(), span.from, span.to) == ControlBuffer::Signal::kHold &&
       !options_.rts) {
     SendControl(kXoff);
@@ -287,11 +308,12 @@ void VirtualControl::Received(const QByteArray& bytes, IncomingLine::Span span) 
 
 void VirtualControl::OnTick() {
   const double now = Now();
-  if (Receiving()) {
+  if (Punching()) {
+    PumpPunch(now);
+  } else if (Receiving()) {
     if (peer_) Look(now);
     return;
   }
-  if (Punching()) PumpPunch(now);
   ScheduleTick(now);
 }
 
@@ -382,6 +404,7 @@ void VirtualControl::SendStartSignal(bool tell) {
 }
 
 void VirtualControl::Key() {
+  const bool wasPunching = Punching();
   // Quorva closes and reopens its port when it sets it up: the look every 50 ms may not have
   // seen it come back yet.
   if (!peer_ && peerTimer_.isActive()) CheckPeer();
@@ -389,6 +412,9 @@ void VirtualControl::Key() {
     StartPunch();
   } else if (options_.startSignal != StartSignal::kNone) {
     SendStartSignal(true);
+  } else if (Requesting()) {
+    // An open seen just now has sent the request already.
+    if (wasPunching || !Punching()) PunchRequest();
   } else {
     output_.line(
         QStringLiteral("A key does nothing here: start with --punch FILE or --start-signal."));
@@ -409,14 +435,42 @@ void VirtualControl::StartPunch() {
     output_.error(*failure);
     return;
   }
+  BeginPunch(options_.punchFile, text);
+}
+
+void VirtualControl::PunchRequest() {
+  if (Punching()) {
+    output_.line(QStringLiteral("Still punching."));
+    return;
+  }
+  if (!peer_) {
+    requestPunched_ = false;
+    output_.line(QStringLiteral("Nobody has the port open: the request goes when it is opened."));
+    return;
+  }
+  if (!program_.isEmpty()) {
+    output_.line(QStringLiteral("Receiving a program: no request sent."));
+    return;
+  }
+  // The receiving side follows no Xon/Xoff: whatever it saw last says nothing about now. While
+  // the request goes, the control reads the line for Quorva's Xoff and Xon.
+  heldByXoff_ = false;
+  readable_->setEnabled(true);
+  BeginPunch(
+      QStringLiteral("the request for %1 (O%2)").arg(options_.requestName, options_.requestNumber),
+      RequestProgram(options_.requestName, options_.requestNumber));
+}
+
+void VirtualControl::BeginPunch(const QString& what, const QByteArray& text) {
   const QByteArray nuls(options_.leaderNuls, '\0');
   punchData_ = nuls + text + nuls;
+  punchWhat_ = what;
   punchPos_ = 0;
   const double now = Now();
   punchBudget_ = 0;
   punchLastAt_ = now;
   punchStartedAt_ = now;
-  output_.line(QStringLiteral("Punching %1: %2 bytes.").arg(options_.punchFile).arg(text.size()));
+  output_.line(QStringLiteral("Punching %1: %2 bytes.").arg(what).arg(text.size()));
   PumpPunch(now);
   ScheduleTick(now);
 }
@@ -445,12 +499,19 @@ void VirtualControl::PumpPunch(double now) {
   if (!Punching()) {
     const qsizetype body = punchData_.size() - 2 * options_.leaderNuls;
     output_.line(QStringLiteral("Punched %1: %2 bytes, %3 lines, %4.")
-                     .arg(options_.punchFile)
+                     .arg(punchWhat_)
                      .arg(body)
                      .arg(LineCount(punchData_.mid(options_.leaderNuls, body)))
                      .arg(Seconds(now - punchStartedAt_)));
     punchData_.clear();
     punchPos_ = 0;
+    if (Receiving()) {
+      // The request is out: the control listens for the answer, and the gap that ends it counts
+      // from here, not from what came while it was punching.
+      requestPunched_ = true;
+      line_.Rest(now);
+      if (!program_.isEmpty()) quietSince_ = now;
+    }
   }
 }
 

@@ -22,7 +22,9 @@ namespace quorva::vcnc {
 // machine empties at its own rate; it holds Quorva when the buffer fills, and saves each program
 // when the line has been quiet for the gap or Quorva closes the port. As a punching control
 // (--punch) it sends a file at the line rate when a key is pressed, stopping on Quorva's Xoff
-// until its Xon, or while Quorva takes nothing (its RTS dropped).
+// until its Xon, or while Quorva takes nothing (its RTS dropped). A requesting control (--request)
+// is a receiving one that first punches a request program in the same way, once the port is
+// opened, and then takes the answer as any program it receives.
 class VirtualControl : public QObject {
   Q_OBJECT
 
@@ -48,6 +50,7 @@ class VirtualControl : public QObject {
 
  private:
   bool Receiving() const { return options_.punchFile.isEmpty(); }
+  bool Requesting() const { return !options_.requestName.isEmpty(); }
   // An idle line and an empty buffer: at the start and each time the port is closed.
   IncomingLine NewLine() const;
   ControlBuffer NewBuffer() const;
@@ -69,6 +72,8 @@ class VirtualControl : public QObject {
   void Pump();
   void SendStartSignal(bool tell);
   void StartPunch();
+  void PunchRequest();
+  void BeginPunch(const QString& what, const QByteArray& text);
   void PumpPunch(double now);
   bool Punching() const { return punchPos_ < punchData_.size(); }
   void RemoveLink();
@@ -101,11 +106,14 @@ class VirtualControl : public QObject {
   // Sending: the control characters first, then the punch at the line rate.
   QByteArray controls_;
   QByteArray punchData_;
+  QString punchWhat_;  // the file, or the request, for what the control prints
   qsizetype punchPos_ = 0;
   double punchBudget_ = 0;
   double punchLastAt_ = 0;
   double punchStartedAt_ = 0;
   bool heldByXoff_ = false;
+  // The request has gone out whole; one cut off by a close goes again at the next open.
+  bool requestPunched_ = false;
 };
 
 }  // namespace quorva::vcnc

@@ -2,6 +2,7 @@
 // block transmitter and receive path on the other side.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,14 @@ class PortOpenedByQuorva {
   bool IsOpen() const { return handle_ >= 0; }
   bool Write(const QByteArray& bytes) {
     return ::write(handle_, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+  }
+  // Appends what the control has sent by now, after waiting up to waitMs for the first of it.
+  void ReadInto(QByteArray& into, int waitMs) {
+    pollfd readable{handle_, POLLIN, 0};
+    if (::poll(&readable, 1, waitMs) <= 0) return;
+    char chunk[256];
+    ssize_t got = 0;
+    while ((got = ::read(handle_, chunk, sizeof chunk)) > 0) into.append(chunk, got);
   }
 
  private:
@@ -287,6 +296,43 @@ TEST(VirtualCncLine, APunchedFileArrivesInTheReceivePathExactly) {
   EXPECT_EQ(received.size(), program.size());
   EXPECT_TRUE(received == program) << "every byte, in order";
   EXPECT_TRUE(punched) << cnc.Output().toStdString();
+}
+
+// A requesting control punches its request, leader and trailer as for a punched file, once the
+// port is opened, and then takes the PC's answer as any program it receives.
+TEST(VirtualCncLine, ARequestIsPunchedWhenThePortOpensAndTheAnswerIsSaved) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  VirtualCncProcess cnc(
+      {"--out", out.path(), "--gap", "1", "--request", "FLANGE_2.nc", "--request-number", "0042"});
+  ASSERT_FALSE(cnc.Device().isEmpty()) << cnc.Output().toStdString();
+  const QByteArray leader(50, '\0');
+  const QByteArray request = leader + "%\nO0042\n(PRG=FLANGE_2.nc)\nM30\n%\n" + leader;
+  const QByteArray answer = "%\r\nO1234 (FLANGE)\r\nN10 G0 X1\r\nM30\r\n%\r\n";
+
+  PortOpenedByQuorva port(cnc.Device());
+  ASSERT_TRUE(port.IsOpen());
+  QByteArray got;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (got.size() < request.size() && std::chrono::steady_clock::now() < deadline) {
+    port.ReadInto(got, 100);
+  }
+  // Everything is out once it says so: nothing may follow the trailer.
+  ASSERT_FALSE(
+      cnc.WaitForLine(QStringLiteral("Punched the request for FLANGE_2.nc (O0042)")).isEmpty())
+      << cnc.Output().toStdString();
+  port.ReadInto(got, 0);
+  EXPECT_TRUE(got == request) << got.toHex().toStdString();
+
+  // Quorva starts its receive with an Xoff and an Xon: they are no program of their own, and no
+  // part of the answer.
+  ASSERT_TRUE(port.Write("\x13\x11" + answer));
+  EXPECT_FALSE(cnc.WaitForLine(QStringLiteral("Received O1234.nc")).isEmpty())
+      << cnc.Output().toStdString();
+  EXPECT_TRUE(ReadFile(out.filePath(QStringLiteral("O1234.nc"))) == answer);
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"O1234.nc"});
+  port.ReadInto(got, 0);
+  EXPECT_EQ(got.size(), request.size()) << "the request went once";
 }
 
 // Ctrl+C in the middle of a program: what came is saved before the control ends, and its link

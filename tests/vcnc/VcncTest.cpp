@@ -237,5 +237,74 @@ TEST(VirtualCncOptions, MistakesAreNamedAndHelpListsEveryOption) {
   EXPECT_EQ(std::get<OptionsExit>(help).code, 0);
 }
 
+// The name goes to the PC inside a comment, and the PC may look it up as a file: only a plain
+// name is accepted, and the number is kept as typed.
+TEST(VirtualCncOptions, ARequestTakesAPlainNameAndANumberAndIsNeverAPunch) {
+  const auto parse = [](QStringList args) {
+    args.prepend("quorva-vcnc");
+    return ParseOptions(args);
+  };
+  const QString longest(64, QLatin1Char('N'));
+  const struct {
+    QStringList args;
+    QString name;
+    QString number;
+  } accepted[] = {
+      {{"--request", "O1234.NC"}, "O1234.NC", "9999"},
+      {{"--request=flange_2-b.nc", "--request-number", "42"}, "flange_2-b.nc", "42"},
+      {{"--request", "A", "--request-number=0042"}, "A", "0042"},
+      {{"--request", longest, "--request-number", "99999999"}, longest, "99999999"},
+      {{"--request", ".hidden", "--request-number", "1"}, ".hidden", "1"},
+  };
+  for (const auto& c : accepted) {
+    const auto result = parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<VcncOptions>(result)) << c.args.join(' ').toStdString();
+    EXPECT_EQ(std::get<VcncOptions>(result).requestName, c.name);
+    EXPECT_EQ(std::get<VcncOptions>(result).requestNumber, c.number);
+  }
+  EXPECT_TRUE(std::get<VcncOptions>(parse({})).requestName.isEmpty());
+
+  const char* const badName = "is no value for --request (";
+  const char* const badNumber = "is no value for --request-number (a whole number";
+  const struct {
+    QStringList args;
+    const char* says;
+  } refused[] = {
+      {{"--request="}, badName},
+      {{"--request", longest + "N"}, badName},
+      {{"--request", "../O1234.nc"}, badName},
+      {{"--request", "progs/O1234.nc"}, badName},
+      {{"--request", "/etc/passwd"}, badName},
+      {{"--request", "a..b"}, badName},
+      {{"--request", ".."}, badName},
+      {{"--request", "."}, badName},
+      {{"--request", "TWO WORDS"}, badName},
+      {{"--request", "O1)M30("}, badName},
+      {{"--request", "C:\\O1"}, badName},
+      {{"--request", "\u00c91"}, badName},
+      {{"--request", "O1\n"}, badName},
+      {{"--request"}, "option '--request' needs a value"},
+      {{"--request", "A", "--request-number", "0"}, badNumber},
+      {{"--request", "A", "--request-number", "00000000"}, badNumber},
+      {{"--request", "A", "--request-number", "100000000"}, badNumber},
+      {{"--request", "A", "--request-number", "-5"}, badNumber},
+      {{"--request", "A", "--request-number", "+5"}, badNumber},
+      {{"--request", "A", "--request-number", " 5"}, badNumber},
+      {{"--request", "A", "--request-number", "1.5"}, badNumber},
+      {{"--request", "A", "--request-number", "12a"}, badNumber},
+      {{"--request", "A", "--request-number="}, badNumber},
+      {{"--request-number", "42"}, "--request-number needs --request"},
+      {{"--request", "A", "--punch", "a.nc"}, "--request asks the PC for a program and --punch"},
+      {{"--punch", "a.nc", "--request", "A"}, "--request asks the PC for a program and --punch"},
+  };
+  for (const auto& m : refused) {
+    const auto result = parse(m.args);
+    ASSERT_TRUE(std::holds_alternative<OptionsExit>(result)) << m.args.join(' ').toStdString();
+    EXPECT_EQ(std::get<OptionsExit>(result).code, 2);
+    EXPECT_TRUE(std::get<OptionsExit>(result).text.contains(m.says))
+        << std::get<OptionsExit>(result).text.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace quorva::vcnc
