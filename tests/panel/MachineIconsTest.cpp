@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/PlainTextControl.h"
 
 #include <QDir>
@@ -304,13 +306,17 @@ TEST_F(MachineIconsTest, SelectingShowsTheMachinesControlsAndDetails) {
   EXPECT_TRUE(port.IsOpen());
 
   // A transfer or a wait for the CNC keeps the selection.
-  const QList<QWidget*> busyPanels = {pane->StopButton(), pane->WaitingPanel(),
-                                      pane->RepeatPanel()};
-  for (QWidget* busy : busyPanels) {
-    busy->show();
+  TransferControl& transfer = window->Harness().transmitting.Transfer();
+  const std::vector<std::pair<const char*, std::function<void(bool)>>> busy = {
+      {"a transfer", [&](bool shown) { transfer.ShowTransferControls(shown); }},
+      {"the wait for a start signal", [&](bool shown) { pane->WaitingPanel()->setVisible(shown); }},
+      {"the wait to repeat", [&](bool shown) { pane->RepeatPanel()->setVisible(shown); }},
+  };
+  for (const auto& [what, show] : busy) {
+    show(true);
     Click(1);
-    EXPECT_EQ(Machines().CurrentMachine(), 2) << busy->objectName().toStdString();
-    busy->hide();
+    EXPECT_EQ(Machines().CurrentMachine(), 2) << what;
+    show(false);
   }
 }
 
