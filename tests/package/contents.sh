@@ -15,7 +15,8 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
-for file in /usr/bin/quorva /usr/bin/quorva-vcnc \
+for file in /usr/bin/quorva /usr/bin/quorva-vcnc /usr/bin/quorva-serve \
+    /lib/systemd/system/quorva-serve@.service /usr/share/man/man1/quorva-serve.1.gz \
     /usr/share/applications/com.quorva.Quorva.desktop \
     /usr/share/icons/hicolor/scalable/apps/quorva.svg \
     /usr/share/metainfo/com.quorva.Quorva.metainfo.xml \
