@@ -55,7 +55,14 @@ void PortControl::ConfigurePort(int machine) {
   try {
     // A port still opening for the configuration before is not open; that open is given up too.
     if (port_.IsOpen() || port_.IsOpening()) port_.SetOpen(false);
+    if (lender_) lender_->GiveBack();
     if (!LoadSettings(machine, machines_.Machine(machine))) return;
+    if (lender_) {
+      if (const auto holder = lender_->Borrow(port_.PortIndex())) {
+        ShowFailure(machine, *holder, *holder);
+        return;
+      }
+    }
     port_.SetOpen(true);
     if (AwaitOpen(machine, AfterOpen::kOpenAgain)) return;
     OpenAgain(machine);

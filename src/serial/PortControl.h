@@ -21,6 +21,17 @@ std::optional<QByteArray> BlockEndOf(const QString& blockEnd);
 std::optional<QString> LoadMachineSettings(SerialComponent& port, const MachineRecord& machine,
                                            QByteArray& blockEnd);
 
+// Another program that may hold the machine's line (a running quorva-serve): asked to lend the port
+// before it is opened, and told when it is closed again.
+class PortLender {
+ public:
+  virtual ~PortLender() = default;
+  // Asks for the line of COM number portIndex + 1; what holds it, when it will not be lent now.
+  virtual std::optional<QString> Borrow(int portIndex) = 0;
+  // The port borrowed last is closed: it may be taken back.
+  virtual void GiveBack() = 0;
+};
+
 class PortControl {
  public:
   // The description shown in place of a machine's details when its port cannot be opened.
@@ -40,6 +51,10 @@ class PortControl {
   // or failed; the port is not open meanwhile. A ConfigurePort or a close of the port before then
   // gives them up. A failure is shown only while the window still shows the machine.
   void ConfigurePort(int machine);
+  // Asks lender for each port before it is opened; none, as without a running service, opens at
+  // once.
+  void SetLender(PortLender* lender) { lender_ = lender; }
+
   // Whether a ConfigurePort waits for its port's open to settle.
   bool Configuring() const { return configuring_ && port_.IsOpening(); }
 
@@ -76,6 +91,7 @@ class PortControl {
   PortFailureView& view_;
   QByteArray txBlockEnd_;
   bool configuring_ = false;
+  PortLender* lender_ = nullptr;
   ReceivePacer pacer_{port_};
 };
 

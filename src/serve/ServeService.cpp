@@ -177,6 +177,10 @@ void ServeService::ApplyConfig(const ServeConfig& config) {
 QString ServeService::DefaultSocketPath() {
   QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
 #ifndef Q_OS_WIN
+  // A system service has no XDG_RUNTIME_DIR of its own: the user's, where the user's window finds
+  // it (it stays while the user lingers).
+  const QString users = QStringLiteral("/run/user/%1").arg(getuid());
+  if (runtime.isEmpty() && QFileInfo(users).isDir()) runtime = users;
   if (runtime.isEmpty()) runtime = QDir::tempPath() + QStringLiteral("/quorva-%1").arg(getuid());
 #else
   if (runtime.isEmpty()) runtime = QDir::tempPath();
@@ -260,7 +264,9 @@ QString ServeService::Answer(const QString& request, QLocalSocket* client) {
         return QStringLiteral("ok");
       }
       if (line->CurrentState() == ServedLine::State::kLent) return QStringLiteral("lent");
-      if (!line->Lend()) return QStringLiteral("busy ") + line->StatusText();
+      if (!line->Lend()) {
+        return QStringLiteral("busy %1 from %2").arg(line->ActivityText(), line->Config().section);
+      }
       lent_.emplace_back(client, line.get());
       return QStringLiteral("lent");
     }

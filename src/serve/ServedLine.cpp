@@ -88,6 +88,23 @@ QString ServedLine::StatusText() const {
   return {};
 }
 
+QString ServedLine::ActivityText() const {
+  switch (state_) {
+    case State::kReceiving: {
+      const QString number = ProgramNumber(received_);
+      return QStringLiteral("receiving %1").arg(number.isEmpty() ? QStringLiteral("a program")
+                                                                 : u'O' + number);
+    }
+    case State::kWaitingToSend:
+    case State::kWaitingForStartSignal:
+      return QStringLiteral("about to send %1").arg(sendName_);
+    case State::kSending:
+      return QStringLiteral("sending %1").arg(sendName_);
+    default:
+      return StatusText();
+  }
+}
+
 void ServedLine::Start() {
   Open();
 }

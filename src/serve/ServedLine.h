@@ -55,6 +55,8 @@ class ServedLine {
   bool InTransfer() const;
   // What the line is doing, for the operator: "listening", "receiving O1234 (1,024 bytes)", ...
   QString StatusText() const;
+  // What it is doing in a transfer, without its counts: "receiving O1234", "sending O1234.NC".
+  QString ActivityText() const;
 
   // How long a failed line waits before it is tried again (kRetrySeconds).
   void SetRetrySeconds(double seconds) { retrySeconds_ = seconds; }

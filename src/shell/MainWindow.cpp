@@ -54,6 +54,10 @@ MainWindow::MainWindow(Services services)
   store_ = std::make_unique<SettingsStore>(settingsFile_, machines_, *this, s_.dialogs);
   display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_, machines_);
   port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
+  if (!s_.serveSocket.isEmpty()) {
+    serveClient_ = std::make_unique<ServeClient>(s_.serveSocket);
+    port_->SetLender(serveClient_.get());
+  }
   transmitSide_ = std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, programs_,
                                                  s_.dialogs,
                                                  [this] { return machines_.CurrentMachine(); });

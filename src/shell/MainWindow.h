@@ -24,6 +24,7 @@
 #include "receive/ReceiveSide.h"
 #include "shell/RecordSide.h"
 #include "serial/PortControl.h"
+#include "serve/ServeClient.h"
 #include "shell/CloseRequestFilter.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarRules.h"
@@ -49,6 +50,9 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
     std::function<void()> endProgram;
     // The per-user data folder, for the transfer record; empty keeps no record.
     QString dataFolder = {};
+    // The socket of a running quorva-serve, asked to lend a machine's line before its port opens;
+    // empty asks nothing.
+    QString serveSocket = {};
   };
 
   explicit MainWindow(Services services);
@@ -135,6 +139,7 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
   QFrame* blank_ = nullptr;
 
   std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<ServeClient> serveClient_;
   std::unique_ptr<PortControl> port_;
   std::unique_ptr<MachinePanelDisplay> display_;
   std::unique_ptr<MachinePanel> panel_;

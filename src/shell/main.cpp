@@ -12,6 +12,7 @@
 #include "config/SettingsLock.h"
 #include "record/LogPrinter.h"
 #include "shell/CommandLine.h"
+#include "serve/ServeService.h"
 #include "shell/MainWindow.h"
 #include "shell/SerialPortFactory.h"
 
@@ -83,7 +84,8 @@ int main(int argc, char* argv[]) {
     std::quick_exit(0);
   };
   quorva::MainWindow window(quorva::MainWindow::Services{programFolder, dialogs, *serialPort,
-                                                         scanPortList, endProgram, DataFolder()});
+                                                         scanPortList, endProgram, DataFolder(),
+                                                         quorva::ServeService::DefaultSocketPath()});
   window.ShowCentred();
   window.SweepRecordArchive();
   return QApplication::exec();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLocalSocket>
+#include <QString>
+#include <optional>
+
+#include "serial/PortControl.h"
+
+namespace quorva {
+
+// The window's side of the service's socket: before the window opens a machine's port it asks a
+// running quorva-serve to lend that line, and gives it back when it closes the port. The
+// connection stays open while the window runs, so a window that ends or dies gives every line
+// back. Without a running service nothing is asked and the window opens its ports as always.
+class ServeClient : public PortLender {
+ public:
+  static constexpr int kAnswerMs = 2000;
+
+  explicit ServeClient(QString socketPath);
+
+  std::optional<QString> Borrow(int portIndex) override;
+  void GiveBack() override;
+
+ private:
+  // The service's answer to request; nothing when no service answers.
+  std::optional<QString> Ask(const QString& request);
+
+  QString socketPath_;
+  QLocalSocket socket_;
+  QString lent_;  // the target lent to the window now
+};
+
+}  // namespace quorva
