@@ -1,0 +1,128 @@
+// quorva-serve itself, as systemd runs it: its files read again when they change, and SIGTERM in
+// the middle of a receive.
+
+#include <QtGlobal>
+
+#ifndef Q_OS_WIN
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
+
+#include "record/TransferLog.h"
+#include "serve/ServeService.h"
+#include "support/PtyPeer.h"
+#include "support/QtPrinters.h"
+
+namespace quorva {
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 30'000) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > limitMs) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+class ServeProcessTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(mill.IsOpen() && lathe.IsOpen()); }
+  void TearDown() override {
+    service.kill();
+    service.waitForFinished();
+  }
+  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QByteArray Line(const QString& name, const PtyPeer& peer) const {
+    return "[" + name.toLatin1() + "]\nPort=" + QFile::encodeName(peer.DeviceName()) +
+           "\nFolder=" + QFile::encodeName(dir.path()) + "\nPrefix=O\nEndSilence=600\n";
+  }
+  void WriteConfig(const QByteArray& text) const {
+    QFile file(Path("quorva-serve.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+  }
+  void Start() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", Path("run"));
+    environment.insert("XDG_DATA_HOME", Path("data"));
+    service.setProcessEnvironment(environment);
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(QStringLiteral(QUORVA_SERVE_PATH),
+                  {"--config", Path("quorva-serve.ini"), "--settings", Path("Quorva.ini")});
+    ASSERT_TRUE(service.waitForStarted());
+  }
+  QString Status() const {
+    QString problem;
+    return ServeService::Ask(Path("run/quorva/serve.sock"), "status", problem, 1000);
+  }
+
+  QTemporaryDir dir;
+  PtyPeer mill;
+  PtyPeer lathe;
+  QProcess service;
+};
+
+TEST_F(ServeProcessTest, ReadsItsFileAgainWhenItChangesAndOnSighup) {
+  WriteConfig(Line("MILL1", mill));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("[MILL1]") && Status().contains("listening"); }))
+      << Status().toStdString();
+
+  WriteConfig(Line("MILL1", mill) + Line("LATHE2", lathe));
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("[LATHE2]"); })) << Status().toStdString();
+  EXPECT_TRUE(Status().contains("[MILL1]"));
+
+  // A line in the middle of a receive changes only once the receive has ended.
+  ASSERT_TRUE(lathe.Write("%\nO5\nN10 G1\n"));
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("receiving O5"); })) << Status().toStdString();
+  WriteConfig(Line("MILL1", mill));
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  QThread::msleep(300);
+  EXPECT_TRUE(Status().contains("receiving O5")) << Status().toStdString();
+  ASSERT_TRUE(lathe.Write("M30\n%\n"));
+  ASSERT_TRUE(WaitUntil([&] { return !Status().contains("[LATHE2]"); })) << Status().toStdString();
+  EXPECT_TRUE(QFile::exists(Path("O5"))) << "the receive ended and was saved first";
+}
+
+TEST_F(ServeProcessTest, SigtermDuringAReceiveKeepsThePartialProgramAndExitsAtOnce) {
+  WriteConfig(Line("MILL1", mill));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("listening"); })) << Status().toStdString();
+  ASSERT_TRUE(mill.Write("%\nO42\nN10 G1 X1\n"));
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("receiving O42 (19 bytes)"); }))
+      << Status().toStdString();
+
+  QElapsedTimer ending;
+  ending.start();
+  service.terminate();
+  ASSERT_TRUE(service.waitForFinished(5000));
+  EXPECT_LT(ending.elapsed(), 2000);
+  EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(service.exitCode(), 0);
+
+  QString problem;
+  const auto page = TransferLog(Path("data/Quorva")).ReadNewest(10, problem);
+  ASSERT_TRUE(page) << problem.toStdString();
+  ASSERT_EQ(page->entries.size(), 1u);
+  const TransferEntry& entry = page->entries.front();
+  EXPECT_EQ(entry.direction, TransferDirection::kAutoReceive);
+  EXPECT_EQ(entry.result, TransferResult::kStopped);
+  QFile archived(entry.file);
+  ASSERT_TRUE(archived.open(QIODevice::ReadOnly)) << entry.file.toStdString();
+  EXPECT_EQ(archived.readAll(), "%\r\nO42\r\nN10 G1 X1\r\n");
+}
+
+}  // namespace
+}  // namespace quorva
+
+#endif
