@@ -122,6 +122,37 @@ TEST_F(ServeProcessTest, SigtermDuringAReceiveKeepsThePartialProgramAndExitsAtOn
   EXPECT_EQ(archived.readAll(), "%\r\nO42\r\nN10 G1 X1\r\n");
 }
 
+// The loop a setter tries at a desk: quorva-vcnc asks for a program as a control's operator does
+// and saves what comes back, which is the program exactly.
+TEST_F(ServeProcessTest, AQuorvaVcncControlGetsTheProgramItRequests) {
+  const QByteArray program = "%\r\nO1234\r\nN10 G0 X10 Y10\r\nN20 G1 Z-2 F200\r\nN30 M30\r\n%";
+  QFile file(Path("O1234"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(program);
+  file.close();
+  const QString link = Path("ttyMILL1");
+  QProcess control;
+  control.setProcessChannelMode(QProcess::MergedChannels);
+  control.start(QStringLiteral(QUORVA_VCNC_PATH),
+                {"--link", link, "--rate", "9600", "--bits", "8", "--parity", "none", "--gap", "1",
+                 "--request", "1234", "--out", Path("got")});
+  ASSERT_TRUE(control.waitForStarted());
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(link); }));
+  WriteConfig("[MILL1]\nPort=" + QFile::encodeName(link) +
+              "\nMCDRATE=9600\nMCDBITS=8\nMCPARITY=None\nFolder=" + QFile::encodeName(dir.path()) +
+              "\nPrefix=O\nRequestDelay=0\n");
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return !QDir(Path("got")).entryList(QDir::Files).isEmpty(); }))
+      << Status().toStdString();
+  const QString saved = QDir(Path("got")).entryList(QDir::Files).front();
+  QFile got(QDir(Path("got")).filePath(saved));
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(got.readAll().trimmed(), program);
+  control.terminate();
+  control.waitForFinished(3000);
+  EXPECT_TRUE(control.readAll().contains("0 overruns"));
+}
+
 }  // namespace
 }  // namespace quorva
 
