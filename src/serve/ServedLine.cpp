@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "common/FileWriter.h"
 #include "common/Logging.h"
@@ -420,7 +421,12 @@ void ServedLine::WaitForStartSignal() {
     QByteArray input;
     if (port_->InCount() > 0) port_->ReadInput(input);
     const bool anyByte = config_.machine[Field::MCFLOW] == u"4";
-    const bool signalled = anyByte ? !input.isEmpty() : input.contains(char(serial_code::kXon));
+    // The tail of the request's own tape (line ends, NULs, a "%") can still be on its way: it is
+    // no start signal.
+    const bool signalled =
+        anyByte ? std::any_of(input.cbegin(), input.cend(),
+                              [](char c) { return c != '%' && !IsBetweenPrograms(c); })
+                : input.contains(char(serial_code::kXon));
     if (signalled) {
       port_->SetFlowMode(serial_code::kFlowXonXoff);
       state_ = State::kSending;

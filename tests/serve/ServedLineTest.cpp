@@ -229,6 +229,45 @@ TEST(ServedLine, SaysARequestedFileIsMissingAndAnswersWhenAskedTo) {
   }
 }
 
+// A machine that waits for a start signal gets the program when its signal comes, not at the
+// tail of its own request tape; one that never signals gives up and is recorded.
+TEST(ServedLine, SendsARequestedProgramAtTheStartSignal) {
+  struct Case {
+    const char* flow;
+    QByteArray signal;  // empty: none comes
+  };
+  const Case cases[] = {{"3", QByteArray(1, '\x11')}, {"4", "X"}, {"3", {}}};
+  for (const Case& c : cases) {
+    LineRig rig({{Field::MCFLOW, QString::fromLatin1(c.flow)}});
+    rig.config.startSignalTimeoutSeconds = 1;
+    const QByteArray program = "%\r\nO7\r\nM30\r\n%";
+    rig.Write("O7.NC", program);
+    rig.Start();
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_TRUE(rig.control.Write("%\nO9999\n(7)\n%\n"));
+    ASSERT_TRUE(rig.Run([&] {
+      return rig.line->CurrentState() == ServedLine::State::kWaitingForStartSignal;
+    }));
+    ASSERT_TRUE(rig.control.Write(QByteArray(10, '\0') + "\r\n"));
+    ASSERT_TRUE(rig.Run([&] { return rig.control.WaitingForComponent() == 0; }));
+    for (int tick = 0; tick < 5; ++tick) rig.line->Tick();
+    if (c.signal.isEmpty() || QByteArray(c.flow) == "4") {
+      EXPECT_EQ(rig.line->CurrentState(), ServedLine::State::kWaitingForStartSignal)
+          << c.flow << ": the tape's tail is no start signal";
+    }
+    if (c.signal.isEmpty()) {
+      ASSERT_TRUE(rig.Run([&] { return !rig.Record().empty(); }));
+      EXPECT_EQ(rig.Record().front().result, TransferResult::kCancelled);
+      EXPECT_TRUE(rig.Heard().isEmpty());
+      continue;
+    }
+    ASSERT_TRUE(rig.control.Write(c.signal));
+    const QByteArray expected = StreamBytes(QString::fromLatin1(program), rig.config.machine);
+    ASSERT_TRUE(rig.Run([&] { return rig.Heard().size() >= expected.size() && rig.Listening(); }));
+    EXPECT_EQ(rig.Heard(), expected) << c.flow;
+  }
+}
+
 TEST(ServedLine, ServesTwoMachinesRequestingAtOnce) {
   LineRig mill;
   LineRig lathe;
