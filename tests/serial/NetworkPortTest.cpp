@@ -43,6 +43,7 @@
 #include "support/Ser2Net.h"
 #include "support/SilentServer.h"
 #include "support/WatchedSerialDriver.h"
+#include "support/WaitUntil.h"
 #include "transmit/ProgramText.h"
 #include "transmit/SendCommand.h"
 
@@ -58,13 +59,7 @@ using Accepter = Ser2Net::Accepter;
 constexpr qint64 kPieceAfterXoff = 32;
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 10'000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    TheClock().Idle();
-  }
-  return true;
+  return testing_support::WaitUntil(done, limitMs);
 }
 
 std::string AccepterName(const testing::TestParamInfo<Accepter>& info) {

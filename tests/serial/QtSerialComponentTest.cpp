@@ -19,6 +19,7 @@
 #include "support/PtyPeer.h"
 #include "support/PtyReader.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/WaitUntil.h"
 
 namespace quorva {
 namespace {
@@ -35,13 +36,7 @@ QByteArray Program(qsizetype size) {
 
 // Lets the component's events run until done() holds; false after limitMs.
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    TheClock().Idle();
-  }
-  return true;
+  return testing_support::WaitUntil(done, limitMs);
 }
 
 // Lets the component's events run for ms, calling step on every pass: for checking that

@@ -31,22 +31,13 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SilentServer.h"
+#include "support/WaitUntil.h"
 
 namespace quorva {
 namespace {
 
 using testing_support::ScopedEnvironmentVariable;
-
-// Waits, letting the window's events run, until done() holds; false after limitMs.
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 30'000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    TheClock().Idle();
-  }
-  return true;
-}
+using testing_support::WaitUntil;
 
 class NetworkSelectionTest : public testing::Test {
  protected:

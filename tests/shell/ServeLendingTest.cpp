@@ -28,22 +28,14 @@
 #include "support/QtPrinters.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WaitUntil.h"
 #include "transmit/ProgramStream.h"
 
 namespace quorva {
 namespace {
 
 using testing_support::ScopedEnvironmentVariable;
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 30'000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    TheClock().Idle();
-  }
-  return true;
-}
+using testing_support::WaitUntil;
 
 class ServeLendingTest : public testing::Test {
  protected:
