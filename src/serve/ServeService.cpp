@@ -26,6 +26,16 @@ std::unique_ptr<SerialComponent> RealPort(const ServedLineConfig& line) {
   return std::make_unique<QtSerialComponent>(std::move(driver));
 }
 
+// Whether a line read again is the one being served: anything else replaces it. The reload waits
+// for the transfers of the lines it replaces, so both ask this one question.
+bool SameLine(const ServedLineConfig& served, const ServedLineConfig& read) {
+  return served.section == read.section && DescribeLine(served) == DescribeLine(read) &&
+         served.notFoundReply == read.notFoundReply &&
+         served.requestDelaySeconds == read.requestDelaySeconds &&
+         served.endSilenceSeconds == read.endSilenceSeconds &&
+         served.startSignalTimeoutSeconds == read.startSignalTimeoutSeconds;
+}
+
 // A request or an answer on the socket: one line of text, never longer than this.
 constexpr qint64 kMostRequestBytes = 4096;
 
@@ -121,10 +131,7 @@ void ServeService::Tick() {
     for (const auto& line : lines_) {
       bool same = false;
       for (const ServedLineConfig& next : config.lines) {
-        if (next.section == line->Config().section &&
-            DescribeLine(next) == DescribeLine(line->Config())) {
-          same = true;
-        }
+        if (SameLine(line->Config(), next)) same = true;
       }
       if (!same && line->InTransfer()) busy = true;
     }
@@ -144,12 +151,7 @@ void ServeService::ApplyConfig(const ServeConfig& config) {
   for (const ServedLineConfig& next : config.lines) {
     std::unique_ptr<ServedLine> line;
     for (auto& old : lines_) {
-      if (old && old->Config().section == next.section &&
-          DescribeLine(old->Config()) == DescribeLine(next) &&
-          old->Config().notFoundReply == next.notFoundReply &&
-          old->Config().requestDelaySeconds == next.requestDelaySeconds &&
-          old->Config().endSilenceSeconds == next.endSilenceSeconds &&
-          old->Config().startSignalTimeoutSeconds == next.startSignalTimeoutSeconds) {
+      if (old && SameLine(old->Config(), next)) {
         line = std::move(old);
         break;
       }

@@ -85,13 +85,17 @@ TEST_F(ServeProcessTest, ReadsItsFileAgainWhenItChangesAndOnSighup) {
   // A line in the middle of a receive changes only once the receive has ended.
   ASSERT_TRUE(lathe.Write("%\nO5\nN10 G1\n"));
   ASSERT_TRUE(WaitUntil([&] { return Status().contains("receiving O5"); })) << Status().toStdString();
-  WriteConfig(Line("MILL1", mill));
+  // A setting of its own changed is a changed line too.
+  WriteConfig(Line("MILL1", mill) + Line("LATHE2", lathe) + "RequestDelay=3\n");
   ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
   QThread::msleep(300);
   EXPECT_TRUE(Status().contains("receiving O5")) << Status().toStdString();
   ASSERT_TRUE(lathe.Write("M30\n%\n"));
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Path("O5")); }))
+      << "the receive ended and was saved first";
+
+  WriteConfig(Line("MILL1", mill));
   ASSERT_TRUE(WaitUntil([&] { return !Status().contains("[LATHE2]"); })) << Status().toStdString();
-  EXPECT_TRUE(QFile::exists(Path("O5"))) << "the receive ended and was saved first";
 }
 
 TEST_F(ServeProcessTest, SigtermDuringAReceiveKeepsThePartialProgramAndExitsAtOnce) {
