@@ -28,6 +28,15 @@ constexpr int kOutputPollMs = 1;
 // pieces cost a kernel hand-over each and halve the rate on a loaded machine.
 constexpr int kVirtualLinePiece = 32;
 
+// Serving many lines at once, a pseudo-terminal is handed larger pieces, and one whose kernel
+// buffer refused a write is tried again only after a pause: each hand-over wakes the kernel's
+// worker on the far side, and a pseudo-terminal that refuses holds tens of KB already (seconds of
+// line time at any rate), which is the machine's whatever the piece. The output poll is coarser
+// too: the service's own tick keeps the queue moving.
+constexpr int kBulkVirtualLinePiece = 1024;
+constexpr double kBulkRetryAfterRefusal = 0.100;
+constexpr int kBulkOutputPollMs = 100;
+
 constexpr qsizetype kCompactAfter = 4096;
 
 // Under RTS/CTS the component stops taking input once InHighLimit bytes wait unread, and the
@@ -73,6 +82,19 @@ QtSerialComponent::QtSerialComponent(std::unique_ptr<SerialDriver> driver, Clock
       .openSettled = [this] { OnOpenSettled(); },
   });
   outputPoll_ = clock_.CreateTicker(kOutputPollMs, [this] { OnTick(); });
+}
+
+void QtSerialComponent::SetBulkVirtualLine(bool bulk) {
+  bulkVirtualLine_ = bulk;
+  UpdatePollInterval();
+}
+
+void QtSerialComponent::UpdatePollInterval() {
+  const int interval = ServesInBulk() ? kBulkOutputPollMs : kOutputPollMs;
+  if (outputPoll_->IntervalMs() == interval) return;
+  const bool polling = outputPoll_->IsEnabled();
+  outputPoll_ = clock_.CreateTicker(interval, [this] { OnTick(); });
+  outputPoll_->SetEnabled(polling);
 }
 
 QtSerialComponent::~QtSerialComponent() {
@@ -124,6 +146,7 @@ void QtSerialComponent::Open() {
 void QtSerialComponent::FinishOpen(const std::vector<ModemLines>& lines) {
   virtualLine_ = driver_->IsPseudoTerminal();
   UpdatePacing();
+  UpdatePollInterval();
   qCInfo(lcSerial).noquote().nospace()
       << "opened COM" << PortIndex() + 1 << " as " << driver_->DeviceName() << " at "
       << Described(Settings(), FlowMode())
@@ -204,6 +227,7 @@ void QtSerialComponent::Close() {
   outQueue_.clear();
   outHead_ = 0;
   driverQueued_ = 0;
+  refusedAt_ = -1;
   heldByXoff_ = false;
   inQueue_.clear();
   pacer_.Reset();
@@ -284,8 +308,9 @@ int QtSerialComponent::InCount() {
 int QtSerialComponent::OutCount() {
   RequireLine();
   // Whoever asks is waiting for the queue to empty (a sender before its next block): hand the
-  // driver what it can take now rather than at the next poll.
-  if (QueuedBytes() > 0) {
+  // driver what it can take now rather than at the next poll. In bulk, only a whole piece goes
+  // at once; the rest goes at the poll.
+  if (QueuedBytes() > 0 && (!ServesInBulk() || QueuedBytes() >= kBulkVirtualLinePiece)) {
     Pump();
     RequireLine();
   }
@@ -322,12 +347,22 @@ void QtSerialComponent::FlushInput() {
 void QtSerialComponent::SendByte(int code) {
   RequireLine();
   outQueue_.append(static_cast<char>(code));
-  PumpSometimes();
+  // In bulk, single characters are the receive's Xon and Xoff: they go at once.
+  if (ServesInBulk()) {
+    Pump();
+  } else {
+    PumpSometimes();
+  }
 }
 
 void QtSerialComponent::SendText(const QByteArray& text) {
   RequireLine();
   outQueue_.append(text);
+  if (ServesInBulk() && QueuedBytes() < kBulkVirtualLinePiece) {
+    // Gathered into a piece; the poll hands over what a piece is not filled with.
+    if (!outputPoll_->IsEnabled() && !heldByXoff_) outputPoll_->SetEnabled(true);
+    return;
+  }
   PumpSometimes();
 }
 
@@ -396,6 +431,10 @@ void QtSerialComponent::PumpSometimes() {
 
 void QtSerialComponent::Pump() {
   if (pumping_ || !IsOpen()) return;
+  if (refusedAt_ >= 0) {
+    if (Elapsed() - refusedAt_ < kBulkRetryAfterRefusal) return;
+    refusedAt_ = -1;
+  }
   pumping_ = true;
   lastPump_ = Elapsed();
   if (pacer_.Paces()) {
@@ -424,11 +463,12 @@ void QtSerialComponent::PumpByLineTime() {
 }
 
 void QtSerialComponent::PumpPieces() {
+  const int piece = ServesInBulk() ? kBulkVirtualLinePiece : kVirtualLinePiece;
   while (QueuedBytes() > 0) {
     // Never hand the driver a byte after an Xoff that has already arrived.
     TakeInput();
     if (heldByXoff_ || !IsOpen()) return;
-    if (HandOver(std::min(kVirtualLinePiece, QueuedBytes())) == 0) return;
+    if (HandOver(std::min(piece, QueuedBytes())) == 0) return;
   }
 }
 
@@ -436,6 +476,10 @@ void QtSerialComponent::PumpAll() {
   while (QueuedBytes() > 0 && IsOpen()) {
     if (HandOver(QueuedBytes()) == 0) return;
   }
+}
+
+bool QtSerialComponent::ServesInBulk() const {
+  return bulkVirtualLine_ && virtualLine_;
 }
 
 qint64 QtSerialComponent::HandOver(int size) {
@@ -448,7 +492,11 @@ qint64 QtSerialComponent::HandOver(int size) {
     if (FlowMode() == serial_code::kFlowRtsCts) {
       qCDebug(lcSerial) << "the driver takes no more: held by CTS or its queue is full";
     }
-    driver_->WatchForRoom();
+    if (ServesInBulk()) {
+      refusedAt_ = Elapsed();
+    } else {
+      driver_->WatchForRoom();
+    }
   }
   outHead_ += taken;
   return taken;

@@ -61,6 +61,13 @@ class QtSerialComponent : public SerialComponent {
   // True while an Xoff from the other side holds the output (Xon/Xoff flow only).
   bool IsHeldByXoff() const { return heldByXoff_; }
 
+  // For a program that serves many lines at once: text for a pseudo-terminal is gathered into
+  // larger pieces, handed over when a piece is full or at the component's own (coarser) poll, and
+  // a full pseudo-terminal is filled again after a pause rather than at each chance. A single
+  // character (an Xon or Xoff) still goes at once. The bytes and their order are the same; only
+  // fewer hand-overs carry them.
+  void SetBulkVirtualLine(bool bulk);
+
  protected:
   void ApplyLineSettings() override;
   void ApplyModemLines() override;
@@ -83,6 +90,7 @@ class QtSerialComponent : public SerialComponent {
   bool OpenAsVirtualLine();
   LineSettings Settings() const;
   void UpdatePacing();
+  void UpdatePollInterval();
   // Sets one line setting on the open port: a refusal raises SerialError on a real port and is
   // kept quietly on a pseudo-terminal.
   template <typename Setter>
@@ -109,6 +117,9 @@ class QtSerialComponent : public SerialComponent {
   void PumpByLineTime();
   void PumpPieces();
   void PumpAll();
+  // A pseudo-terminal under SetBulkVirtualLine: larger pieces, and a refused hand-over tried again
+  // after a pause rather than on the driver's notice.
+  bool ServesInBulk() const;
   // Hands the driver up to size bytes of the queue; how many it took.
   qint64 HandOver(int size);
   void AskDriverQueue();
@@ -131,6 +142,8 @@ class QtSerialComponent : public SerialComponent {
   // The lines as the open began and at each change while it was under way.
   std::vector<ModemLines> linesWhileOpening_;
   bool virtualLine_ = false;  // a pseudo-terminal: no framing, no modem lines, no output queue
+  bool bulkVirtualLine_ = false;
+  double refusedAt_ = -1;  // when a full pseudo-terminal last refused a hand-over, if pausing
   bool lost_ = false;         // the device went away while open
   int thrownAwayAtClose_ = 0;
 

@@ -264,6 +264,8 @@ void QtSerialDriver::WatchForRoom() {
 
 int QtSerialDriver::OutputQueued() {
   if (!port_.isOpen()) return 0;
+  // A pseudo-terminal's count is always 0: not worth a call into the system at every ask.
+  if (pseudoTerminal_) return static_cast<int>(port_.bytesToWrite());
   return static_cast<int>(port_.bytesToWrite()) + SystemOutputQueue(port_);
 }
 

@@ -23,7 +23,9 @@ namespace {
 std::unique_ptr<SerialComponent> RealPort(const ServedLineConfig& line) {
   auto driver = std::make_unique<PortDriver>();
   driver->SetTarget(line.target);
-  return std::make_unique<QtSerialComponent>(std::move(driver));
+  auto port = std::make_unique<QtSerialComponent>(std::move(driver));
+  port->SetBulkVirtualLine(true);
+  return port;
 }
 
 // Whether a line read again is the one being served: anything else replaces it. The reload waits

@@ -22,7 +22,10 @@ class ServeService : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kTickMs = 5;
+  // Every line's next step, received or sent, is taken at this tick. A send keeps far more than a
+  // tick of the line queued, and a receive is paced as the window's receive editor paces it (at a
+  // coarser tick still).
+  static constexpr int kTickMs = 20;
 
   struct Paths {
     QString config;    // quorva-serve.ini

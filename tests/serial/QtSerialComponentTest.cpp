@@ -177,6 +177,73 @@ TEST_F(PtyLine, RepeatedHoldsWhileSendingLoseAndRepeatNothing) {
   EXPECT_GE(reader.Holds().size(), 2u);
 }
 
+// Serving many lines, text is gathered into large pieces and a full pseudo-terminal is filled
+// again only after a pause. Sent block by block as a served line sends, far more than the
+// pseudo-terminal holds, read slowly and held once by Xoff: every byte arrives once and in order,
+// and nothing follows the Xoff once the component has seen it.
+TEST_F(PtyLine, InBulkBlocksThroughAFullLineArriveExactAndStopAtAnXoff) {
+  port_.SetBulkVirtualLine(true);
+  Open(serial_code::kFlowXonXoff);
+  const QByteArray program = Program(150'000);
+  constexpr qsizetype kBlock = 25;
+  qsizetype queued = 0;
+  QByteArray received;
+  // The served line's pace: blocks while no more than 2 KB waits, the machine reading a little.
+  const auto step = [&] {
+    while (queued < program.size() && port_.OutCount() <= 2048) {
+      port_.SendText(program.mid(queued, kBlock));
+      queued += std::min(kBlock, program.size() - queued);
+    }
+    received += peer_.ReadAvailable(4096);
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    step();
+    return received.size() >= 40'000;
+  }, 20'000));
+
+  ASSERT_TRUE(peer_.Write(QByteArray(1, kXoff)));
+  ASSERT_TRUE(WaitUntil([&] {
+    port_.OutCount();
+    return port_.IsHeldByXoff();
+  }));
+  const qint64 handedBeforeXoff = queued - port_.OutCount();
+  ASSERT_TRUE(WaitUntil([&] {
+    port_.OutCount();
+    received += peer_.ReadAvailable();
+    return received.size() >= handedBeforeXoff;
+  }));
+  // Longer than the pause after a refusal and the component's own poll.
+  RunFor(300, [&] {
+    port_.OutCount();
+    received += peer_.ReadAvailable();
+  });
+  EXPECT_EQ(received.size(), handedBeforeXoff);
+
+  ASSERT_TRUE(peer_.Write(QByteArray(1, kXon)));
+  ASSERT_TRUE(WaitUntil([&] {
+    step();
+    return queued == program.size() && port_.OutCount() == 0 && received.size() >= program.size();
+  }, 20'000));
+  EXPECT_EQ(received, program);
+}
+
+// In bulk a little text waits to be gathered, but a single character (a receive's Xoff) goes at
+// once, and takes what waits with it in order.
+TEST_F(PtyLine, InBulkASingleCharacterGoesAtOnce) {
+  port_.SetBulkVirtualLine(true);
+  Open(serial_code::kFlowNone);
+  port_.SendText("N10");
+  EXPECT_EQ(port_.OutCount(), 3);
+  port_.SendByte(kXoff);
+  EXPECT_EQ(port_.OutCount(), 0);
+  QByteArray received;
+  ASSERT_TRUE(WaitUntil([&] {
+    received += peer_.ReadAvailable();
+    return received.size() >= 4;
+  }));
+  EXPECT_EQ(received, QByteArray("N10") + kXoff);
+}
+
 struct FlowInputCase {
   int flowMode;
   QByteArray read;  // what ReadInput gives for "AB" Xoff "CD" Xon "EF" Xoff

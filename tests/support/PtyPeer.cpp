@@ -86,11 +86,13 @@ bool PtyPeer::Write(const QByteArray& bytes, int timeoutMs) {
   return true;
 }
 
-QByteArray PtyPeer::ReadAvailable() {
+QByteArray PtyPeer::ReadAvailable(qsizetype limit) {
   QByteArray bytes;
   std::array<char, 4096> chunk{};
-  while (master_ >= 0) {
-    const ssize_t got = ::read(master_, chunk.data(), chunk.size());
+  while (master_ >= 0 && bytes.size() < limit) {
+    const auto want = static_cast<std::size_t>(
+        std::min<qsizetype>(static_cast<qsizetype>(chunk.size()), limit - bytes.size()));
+    const ssize_t got = ::read(master_, chunk.data(), want);
     if (got <= 0) break;
     bytes.append(chunk.data(), got);
   }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <limits>
 
 namespace quorva {
 
@@ -27,8 +28,8 @@ class PtyPeer {
   // Writes all of bytes to the component, waiting while the pair is full; false when that took
   // longer than timeoutMs or the master is closed.
   bool Write(const QByteArray& bytes, int timeoutMs = 5000);
-  // What the component has sent so far and nobody has read, without waiting.
-  QByteArray ReadAvailable();
+  // What the component has sent so far and nobody has read, up to limit bytes, without waiting.
+  QByteArray ReadAvailable(qsizetype limit = std::numeric_limits<qsizetype>::max());
   // Bytes waiting on the master side to be read here.
   int WaitingHere() const;
   // Bytes written here that the component has not yet taken from its driver.
