@@ -4,7 +4,8 @@
 // last one is complete against one program's line time, the service's CPU time per MB sent, its
 // peak resident memory, the controls' overruns and whether every program arrived exact.
 //
-//   bench_serve [LINES]        (default 32)
+//   bench_serve [LINES]                (default 32)
+//   bench_serve [LINES] --ser2net      each line through its own ser2net over RFC 2217 (default 8)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "support/Ser2Net.h"
 
 #include <unistd.h>
 
@@ -56,7 +60,20 @@ long PeakKb(qint64 pid) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const int lines = argc > 1 ? std::atoi(argv[1]) : 32;
+  bool throughSer2Net = false;
+  int lines = 0;
+  for (int n = 1; n < argc; ++n) {
+    if (std::strcmp(argv[n], "--ser2net") == 0) {
+      throughSer2Net = true;
+    } else {
+      lines = std::atoi(argv[n]);
+    }
+  }
+  if (lines <= 0) lines = throughSer2Net ? 8 : 32;
+  if (throughSer2Net && quorva::testing_support::Ser2Net::Program().isEmpty()) {
+    std::fprintf(stderr, "ser2net is not installed (scripts/setup-deps installs it)\n");
+    return 1;
+  }
   const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../src");
   QTemporaryDir work;
   const QDir dir(work.path());
@@ -71,13 +88,10 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "cannot write the programs\n");
       return 1;
     }
-    ini += "[LINE" + QByteArray::number(n) + "]\nPort=" + QFile::encodeName(folder) +
-           "/tty\nMCDRATE=115200\nMCDBITS=8\nMCPARITY=None\nMCFLOW=1\nMCEOB=CRLF\nMCBLKTIC=Fast\nFolder=" +
+    ini += "[LINE" + QByteArray::number(n) + "]\nPort=@PORT" + QByteArray::number(n) +
+           "@\nMCDRATE=115200\nMCDBITS=8\nMCPARITY=None\nMCFLOW=1\nMCEOB=CRLF\nMCBLKTIC=Fast\nFolder=" +
            QFile::encodeName(folder) + "\nPrefix=O\nExtension=NC\nRequestDelay=0\n";
   }
-  QFile config(dir.filePath(QStringLiteral("quorva-serve.ini")));
-  if (!config.open(QIODevice::WriteOnly) || config.write(ini) != ini.size()) return 1;
-  config.close();
 
   // The controls first: each waits for the service to open its line, then asks at once.
   std::vector<std::unique_ptr<QProcess>> controls;
@@ -98,6 +112,26 @@ int main(int argc, char* argv[]) {
     waited.start();
     while (!QFile::exists(link) && waited.elapsed() < 10'000) QThread::msleep(10);
   }
+
+  // Each line's port: the control's pseudo-terminal, or a ser2net that serves it over RFC 2217.
+  std::vector<std::unique_ptr<quorva::testing_support::Ser2Net>> servers;
+  for (int n = 0; n < lines; ++n) {
+    const QString link = dir.filePath(QStringLiteral("line%1/tty").arg(n));
+    QString port = link;
+    if (throughSer2Net) {
+      servers.push_back(std::make_unique<quorva::testing_support::Ser2Net>(
+          link, quorva::testing_support::Ser2Net::Accepter::kRfc2217));
+      if (!servers.back()->IsReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(servers.back()->Problem()));
+        return 1;
+      }
+      port = servers.back()->Url();
+    }
+    ini.replace("@PORT" + QByteArray::number(n) + "@\n", QFile::encodeName(port) + "\n");
+  }
+  QFile config(dir.filePath(QStringLiteral("quorva-serve.ini")));
+  if (!config.open(QIODevice::WriteOnly) || config.write(ini) != ini.size()) return 1;
+  config.close();
 
   QProcess service;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -155,7 +189,8 @@ int main(int argc, char* argv[]) {
   const double lineSeconds = (kProgramBytes + 100) * 10.0 / kRate;
   const double seconds = lastMs / 1000.0 - 1.0;  // less the control's gap that ends a program
   const double megabytes = lines * kProgramBytes / 1e6;
-  std::printf("lines                     %d\n", lines);
+  std::printf("lines                     %d%s\n", lines,
+              throughSer2Net ? ", each through ser2net over RFC 2217" : "");
   std::printf("complete                  %d, exact %d\n", done, exact);
   std::printf("last one complete after   %.2f s (one program's line time %.2f s, %+.1f%%)\n",
               seconds, lineSeconds, (seconds / lineSeconds - 1) * 100);
