@@ -23,6 +23,7 @@
 #include "support/FileFaults.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
+#include "support/Ser2Net.h"
 #include "transmit/ProgramStream.h"
 #include "transmit/ProgramText.h"
 
@@ -182,6 +183,31 @@ TEST_P(RequestAnswered, WithTheProgramByteExactAsTheWindowSendsIt) {
   EXPECT_EQ(record.front().direction, TransferDirection::kRequest);
   EXPECT_EQ(record.front().result, TransferResult::kCompleted);
   EXPECT_EQ(record.front().bytes, expected.size());
+}
+
+// A line whose port is a device server's: the control behind ser2net, over RFC 2217 and raw
+// TCP, gets the same bytes as on a local port.
+TEST(ServedLine, AnswersARequestThroughADeviceServer) {
+  using testing_support::Ser2Net;
+  if (Ser2Net::Program().isEmpty()) {
+    GTEST_SKIP() << "ser2net is not installed (scripts/setup-deps installs it)";
+  }
+  for (const auto accepter : {Ser2Net::Accepter::kRfc2217, Ser2Net::Accepter::kRawTcp}) {
+    LineRig rig;
+    Ser2Net server(rig.control.DeviceName(), accepter);
+    ASSERT_TRUE(server.IsReady()) << server.Problem().toStdString();
+    rig.config.target = ReadPortTarget(server.Url());
+    rig.config.portText = rig.config.target.text;
+    const QByteArray program = "%\r\nO1234\r\nN10 G0 X1\r\nN20 M30\r\n%";
+    rig.Write("O1234.NC", program);
+    rig.Start();
+    ASSERT_TRUE(rig.Ready()) << server.Url().toStdString();
+    ASSERT_TRUE(rig.control.Write("%\nO9999\n(PRG=1234)\nM30\n%\n"));
+    const QByteArray expected = StreamBytes(QString::fromLatin1(program), rig.config.machine);
+    ASSERT_TRUE(rig.Run([&] { return rig.Heard().size() >= expected.size() && rig.Listening(); }))
+        << server.Url().toStdString();
+    EXPECT_EQ(rig.Heard(), expected) << server.Url().toStdString();
+  }
 }
 
 TEST(ServedLine, FeedsALargeProgramOnADripFeedRequest) {
