@@ -37,9 +37,14 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = 30'000) {
 class ServeProcessTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(mill.IsOpen() && lathe.IsOpen()); }
+  // Ended as systemd ends it, so that its ports' lock files go with it: a lock left by a killed
+  // root process is one another user cannot take over.
   void TearDown() override {
-    service.kill();
-    service.waitForFinished();
+    service.terminate();
+    if (!service.waitForFinished(5000)) {
+      service.kill();
+      service.waitForFinished();
+    }
   }
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
   QByteArray Line(const QString& name, const PtyPeer& peer) const {

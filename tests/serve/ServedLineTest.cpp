@@ -362,7 +362,12 @@ TEST(ServedLine, AFolderThatRefusesTheProgramLeavesItInTheArchive) {
   // The line runs as an operator would, for whom the folder's permissions hold.
   const bool kept = testing_support::RunUnprivileged([&] {
     PtyPeer control;
-    LineRig inner({}, control.DeviceName());
+    // Through a link of its own: the device's lock file is then named by the link, and no lock
+    // left by another user's process on the same pseudo-terminal number stands in the way.
+    QTemporaryDir links;
+    const QString device = QDir(links.path()).filePath("ttyMILL");
+    if (!QFile::link(control.DeviceName(), device)) return false;
+    LineRig inner({}, device);
     inner.config.folder = rig.folder.path();
     TransferRecorder recorder(TransferRecorder::Services{rig.data.path(), {}});
     ServedLine line(inner.config, PortFor(inner.config), recorder);
