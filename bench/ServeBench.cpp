@@ -6,6 +6,8 @@
 //
 //   bench_serve [LINES]                (default 32)
 //   bench_serve [LINES] --ser2net      each line through its own ser2net over RFC 2217 (default 8)
+//   --consume N                        the controls use N characters a second (default: as fast as
+//                                      the line brings them); fewer make them hold the service
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -62,9 +65,12 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   bool throughSer2Net = false;
   int lines = 0;
+  int consume = kRate / 10;
   for (int n = 1; n < argc; ++n) {
     if (std::strcmp(argv[n], "--ser2net") == 0) {
       throughSer2Net = true;
+    } else if (std::strcmp(argv[n], "--consume") == 0 && n + 1 < argc) {
+      consume = std::atoi(argv[++n]);
     } else {
       lines = std::atoi(argv[n]);
     }
@@ -102,7 +108,7 @@ int main(int argc, char* argv[]) {
     control->start(bin + QStringLiteral("/vcnc/quorva-vcnc"),
                    {"--link", folder + "/tty", "--rate", QString::number(kRate), "--bits", "8",
                     "--parity", "none", "--buffer", "256", "--consume",
-                    QString::number(kRate / 10), "--gap", "1", "--request",
+                    QString::number(consume), "--gap", "1", "--request",
                     QString::number(1000 + n), "--out", folder + "/got"});
     controls.push_back(std::move(control));
   }
@@ -150,17 +156,27 @@ int main(int argc, char* argv[]) {
   }
   const qint64 pid = service.processId();
 
-  // Done when every control has saved its program.
+  // Done when every control has saved its program. A control requests the moment its port is
+  // opened: through a device server that is once the service's connection stands.
   int done = 0;
   double lastMs = 0;
+  std::vector<QByteArray> said(static_cast<std::size_t>(lines));
+  std::vector<double> openedMs(static_cast<std::size_t>(lines), -1);
   while (done < lines && clock.elapsed() < 600'000) {
     QThread::msleep(20);
     done = 0;
     for (int n = 0; n < lines; ++n) {
+      const auto i = static_cast<std::size_t>(n);
+      controls[i]->waitForReadyRead(0);
+      said[i] += controls[i]->readAll();
+      if (openedMs[i] < 0 && said[i].contains("The port was opened.")) {
+        openedMs[i] = static_cast<double>(clock.elapsed());
+      }
       if (!QDir(dir.filePath(QStringLiteral("line%1/got").arg(n))).isEmpty()) ++done;
     }
     lastMs = static_cast<double>(clock.elapsed());
   }
+  const double lastOpenedMs = *std::max_element(openedMs.begin(), openedMs.end());
   const double cpu = CpuSeconds(pid);
   const long peak = PeakKb(pid);
 
@@ -179,8 +195,11 @@ int main(int argc, char* argv[]) {
     }
     controls[static_cast<std::size_t>(n)]->terminate();
     controls[static_cast<std::size_t>(n)]->waitForFinished(3000);
-    const QString said = QString::fromLocal8Bit(controls[static_cast<std::size_t>(n)]->readAll());
-    for (const auto& match : overrun.globalMatch(said)) overruns += match.captured(1).toInt();
+    QByteArray& output = said[static_cast<std::size_t>(n)];
+    output += controls[static_cast<std::size_t>(n)]->readAll();
+    for (const auto& match : overrun.globalMatch(QString::fromLocal8Bit(output))) {
+      overruns += match.captured(1).toInt();
+    }
   }
   service.terminate();
   service.waitForFinished(5000);
@@ -188,12 +207,15 @@ int main(int argc, char* argv[]) {
   // One program's line time: 10 bits a character at 115200 bit/s, leader and trailer included.
   const double lineSeconds = (kProgramBytes + 100) * 10.0 / kRate;
   const double seconds = lastMs / 1000.0 - 1.0;  // less the control's gap that ends a program
+  const double sinceRequests = seconds - lastOpenedMs / 1000.0;
   const double megabytes = lines * kProgramBytes / 1e6;
-  std::printf("lines                     %d%s\n", lines,
-              throughSer2Net ? ", each through ser2net over RFC 2217" : "");
+  std::printf("lines                     %d%s, controls using %d characters a second\n", lines,
+              throughSer2Net ? ", each through ser2net over RFC 2217" : "", consume);
   std::printf("complete                  %d, exact %d\n", done, exact);
-  std::printf("last one complete after   %.2f s (one program's line time %.2f s, %+.1f%%)\n",
-              seconds, lineSeconds, (seconds / lineSeconds - 1) * 100);
+  std::printf("last one complete after   %.2f s from the service's start\n", seconds);
+  std::printf("                          %.2f s from the last request (one program's line time "
+              "%.2f s, %+.1f%%)\n",
+              sinceRequests, lineSeconds, (sinceRequests / lineSeconds - 1) * 100);
   std::printf("service CPU               %.2f s, %.3f s per MB sent, %.1f%% of one core\n", cpu,
               cpu / megabytes, cpu / seconds * 100);
   std::printf("service peak memory       %.1f MB\n", peak / 1024.0);
