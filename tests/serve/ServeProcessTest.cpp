@@ -14,38 +14,21 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <functional>
 
 #include "record/TransferLog.h"
-#include "serve/ServeService.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
+#include "support/ServeProcess.h"
+#include "support/WaitUntil.h"
 
 namespace quorva {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 30'000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    QThread::msleep(10);
-  }
-  return true;
-}
+using testing_support::WaitUntil;
 
 class ServeProcessTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(mill.IsOpen() && lathe.IsOpen()); }
-  // Ended as systemd ends it, so that its ports' lock files go with it: a lock left by a killed
-  // root process is one another user cannot take over.
-  void TearDown() override {
-    service.terminate();
-    if (!service.waitForFinished(5000)) {
-      service.kill();
-      service.waitForFinished();
-    }
-  }
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
   QByteArray Line(const QString& name, const PtyPeer& peer) const {
     return "[" + name.toLatin1() + "]\nPort=" + QFile::encodeName(peer.DeviceName()) +
@@ -57,24 +40,15 @@ class ServeProcessTest : public testing::Test {
     ASSERT_EQ(file.write(text), text.size());
   }
   void Start() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", Path("run"));
-    environment.insert("XDG_DATA_HOME", Path("data"));
-    service.setProcessEnvironment(environment);
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(QUORVA_SERVE_PATH),
-                  {"--config", Path("quorva-serve.ini"), "--settings", Path("Quorva.ini")});
-    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"),
+                            Path("Quorva.ini")));
   }
-  QString Status() const {
-    QString problem;
-    return ServeService::Ask(Path("run/quorva/serve.sock"), "status", problem, 1000);
-  }
+  QString Status() const { return serve.Status(); }
 
   QTemporaryDir dir;
   PtyPeer mill;
   PtyPeer lathe;
-  QProcess service;
+  testing_support::ServeProcess serve{Path("run"), Path("data")};
 };
 
 TEST_F(ServeProcessTest, ReadsItsFileAgainWhenItChangesAndOnSighup) {
@@ -92,7 +66,7 @@ TEST_F(ServeProcessTest, ReadsItsFileAgainWhenItChangesAndOnSighup) {
   ASSERT_TRUE(WaitUntil([&] { return Status().contains("receiving O5"); })) << Status().toStdString();
   // A setting of its own changed is a changed line too.
   WriteConfig(Line("MILL1", mill) + Line("LATHE2", lathe) + "RequestDelay=3\n");
-  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ::kill(static_cast<pid_t>(serve.Process().processId()), SIGHUP);
   QThread::msleep(300);
   EXPECT_TRUE(Status().contains("receiving O5")) << Status().toStdString();
   ASSERT_TRUE(lathe.Write("M30\n%\n"));
@@ -113,11 +87,11 @@ TEST_F(ServeProcessTest, SigtermDuringAReceiveKeepsThePartialProgramAndExitsAtOn
 
   QElapsedTimer ending;
   ending.start();
-  service.terminate();
-  ASSERT_TRUE(service.waitForFinished(5000));
+  serve.Process().terminate();
+  ASSERT_TRUE(serve.Process().waitForFinished(5000));
   EXPECT_LT(ending.elapsed(), 2000);
-  EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(service.exitCode(), 0);
+  EXPECT_EQ(serve.Process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(serve.Process().exitCode(), 0);
 
   QString problem;
   const auto page = TransferLog(Path("data/Quorva")).ReadNewest(10, problem);

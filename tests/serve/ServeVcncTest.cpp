@@ -9,19 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "config/MachineRecord.h"
 #include "record/TransferLog.h"
-#include "serve/ServeService.h"
 #include "support/QtPrinters.h"
+#include "support/ServeProcess.h"
+#include "support/WaitUntil.h"
 #include "transmit/ProgramStream.h"
 #include "vcnc/ProgramFile.h"
 
@@ -29,13 +28,7 @@ namespace quorva {
 namespace {
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 60'000) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    QThread::msleep(20);
-  }
-  return true;
+  return testing_support::WaitUntil(done, limitMs);
 }
 
 // The machine settings every line here has, as the service's file gives them and as the window's
@@ -65,8 +58,6 @@ class ServeVcncTest : public testing::Test {
       control->terminate();
       control->waitForFinished(3000);
     }
-    service.terminate();
-    service.waitForFinished(5000);
   }
 
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -102,14 +93,8 @@ class ServeVcncTest : public testing::Test {
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     ASSERT_EQ(config.write(ini), ini.size());
     config.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", Path("run"));
-    environment.insert("XDG_DATA_HOME", Path("data"));
-    service.setProcessEnvironment(environment);
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(QUORVA_SERVE_PATH),
-                  {"--config", config.fileName(), "--settings", Path("Quorva.ini")});
-    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(
+        serve.Start(QStringLiteral(QUORVA_SERVE_PATH), config.fileName(), Path("Quorva.ini")));
   }
 
   void WriteProgram(const QString& name, const QByteArray& bytes) const {
@@ -144,7 +129,7 @@ class ServeVcncTest : public testing::Test {
 
   QTemporaryDir dir;
   std::map<QString, std::unique_ptr<QProcess>> controls;
-  QProcess service;
+  testing_support::ServeProcess serve{Path("run"), Path("data")};
 };
 
 struct ModeCase {
@@ -194,11 +179,7 @@ TEST_F(ServeVcncTest, APunchedProgramIsSavedByItsNumberAndTheOldOneMovesToVersio
   WriteProgram("O77.NC", "the old O77");
   StartControl("LATHE2", {"--punch", Path("punch.nc")});
   StartService();
-  ASSERT_TRUE(WaitUntil([&] {
-    QString problem;
-    return ServeService::Ask(Path("run/quorva/serve.sock"), "status", problem, 1000)
-        .contains("listening");
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return serve.Status().contains("listening"); }));
   controls["LATHE2"]->write("\n");  // the operator's key
   ASSERT_TRUE(controls["LATHE2"]->waitForBytesWritten(5000));
   ASSERT_TRUE(WaitUntil([&] { return !Record().empty(); })) << Said("LATHE2").toStdString();

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -20,7 +19,6 @@
 #include <optional>
 
 #include "serial/QtSerialComponent.h"
-#include "serve/ServeService.h"
 #include "shell/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/MainWindowHarness.h"
@@ -28,6 +26,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ServeProcess.h"
 #include "support/WaitUntil.h"
 #include "transmit/ProgramStream.h"
 
@@ -54,14 +53,8 @@ class ServeLendingTest : public testing::Test {
     program.write(kProgram);
     program.close();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment.insert("XDG_DATA_HOME", QDir(dir.path()).filePath("data"));
-    service.setProcessEnvironment(environment);
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(QUORVA_SERVE_PATH),
-                  {"--config", Path("quorva-serve.ini"), "--settings", Path("Quorva.ini")});
-    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"),
+                            Path("Quorva.ini")));
     ASSERT_TRUE(WaitUntil([&] { return Status().contains("listening"); })) << Status().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return Heard() == "\x11"; })) << "the service's Xon at its open";
     heard.clear();
@@ -76,8 +69,7 @@ class ServeLendingTest : public testing::Test {
   }
   void TearDown() override {
     window.reset();
-    service.terminate();
-    service.waitForFinished();
+    serve.Stop();
   }
 
   QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -86,11 +78,8 @@ class ServeLendingTest : public testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  QString Socket() const { return QDir(runtime.path()).filePath("quorva/serve.sock"); }
-  QString Status() const {
-    QString problem;
-    return ServeService::Ask(Socket(), "status", problem, 1000);
-  }
+  QString Socket() const { return serve.Socket(); }
+  QString Status() const { return serve.Status(); }
   QByteArray& Heard() {
     heard += mill.ReadAvailable();
     return heard;
@@ -107,7 +96,7 @@ class ServeLendingTest : public testing::Test {
   QTemporaryDir dir;
   QTemporaryDir runtime;
   QTemporaryDir programs;
-  QProcess service;
+  testing_support::ServeProcess serve{runtime.path(), Path("data")};
   ScriptedDialogs dialogs;
   QtSerialComponent port;
   std::array<FakeSerialPort, 6> scanPorts;

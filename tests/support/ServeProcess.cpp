@@ -1,0 +1,51 @@
+#include "support/ServeProcess.h"
+
+#ifndef Q_OS_WIN
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <utility>
+
+#include "serve/ServeService.h"
+
+namespace quorva::testing_support {
+
+ServeProcess::ServeProcess(QString runtimeFolder, QString dataFolder)
+    : runtimeFolder_(std::move(runtimeFolder)), dataFolder_(std::move(dataFolder)) {}
+
+ServeProcess::~ServeProcess() {
+  Stop();
+}
+
+bool ServeProcess::Start(const QString& program, const QString& config, const QString& settings) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_);
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder_);
+  process_.setProcessEnvironment(environment);
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.start(program, {QStringLiteral("--config"), config, QStringLiteral("--settings"),
+                           settings});
+  return process_.waitForStarted();
+}
+
+void ServeProcess::Stop() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.terminate();
+  if (!process_.waitForFinished(5000)) {
+    process_.kill();
+    process_.waitForFinished();
+  }
+}
+
+QString ServeProcess::Socket() const {
+  return QDir(runtimeFolder_).filePath(QStringLiteral("quorva/serve.sock"));
+}
+
+QString ServeProcess::Status() const {
+  QString problem;
+  return ServeService::Ask(Socket(), QStringLiteral("status"), problem, 1000);
+}
+
+}  // namespace quorva::testing_support
+
+#endif
