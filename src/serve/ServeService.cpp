@@ -9,9 +9,9 @@
 #include "common/Logging.h"
 #include "serial/PortDriver.h"
 #include "serial/QtSerialComponent.h"
+#include "serve/ServeSocket.h"
 
 #ifndef Q_OS_WIN
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -40,22 +40,6 @@ bool SameLine(const ServedLineConfig& served, const ServedLineConfig& read) {
 
 // A request or an answer on the socket: one line of text, never longer than this.
 constexpr qint64 kMostRequestBytes = 4096;
-
-// Whether the peer on the socket is this service's own user.
-bool PeerIsOwnUser(QLocalSocket* client) {
-#if defined(Q_OS_LINUX)
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  if (getsockopt(static_cast<int>(client->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                 &credentials, &length) != 0) {
-    return false;
-  }
-  return credentials.uid == getuid();
-#else
-  Q_UNUSED(client);
-  return true;
-#endif
-}
 
 }  // namespace
 
@@ -225,7 +209,7 @@ bool ServeService::ListenOnSocket() {
 
 void ServeService::TakeClient() {
   while (QLocalSocket* client = server_.nextPendingConnection()) {
-    if (!PeerIsOwnUser(client)) {
+    if (!serve_socket::PeerIsOwnUser(*client)) {
       qCWarning(lcSerial) << "refused a connection on the socket from another user";
       client->abort();
       client->deleteLater();
@@ -235,7 +219,7 @@ void ServeService::TakeClient() {
       while (client->canReadLine()) {
         const QByteArray line = client->readLine(kMostRequestBytes).trimmed();
         const QString answer = Answer(QString::fromUtf8(line), client);
-        client->write(answer.toUtf8() + "\n.\n");
+        client->write(answer.toUtf8() + serve_socket::kAnswerEnd);
       }
       if (client->bytesAvailable() > kMostRequestBytes) {
         qCWarning(lcSerial) << "a peer on the socket sent a request too long; it is dropped";
@@ -300,18 +284,13 @@ QString ServeService::Ask(const QString& path, const QString& request, QString& 
     problem = socket.errorString();
     return {};
   }
-  socket.write(request.toUtf8() + '\n');
-  QByteArray answer;
-  while (!answer.endsWith("\n.\n")) {
-    if (!socket.waitForReadyRead(timeoutMs)) {
-      problem = QStringLiteral("quorva-serve did not answer");
-      return {};
-    }
-    answer += socket.readAll();
+  std::optional<QString> answer = serve_socket::Exchange(socket, request, timeoutMs);
+  if (!answer) {
+    problem = QStringLiteral("quorva-serve did not answer");
+    return {};
   }
   problem.clear();
-  answer.chop(3);
-  return QString::fromUtf8(answer);
+  return *answer;
 }
 
 }  // namespace quorva
