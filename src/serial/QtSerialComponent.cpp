@@ -360,7 +360,7 @@ void QtSerialComponent::SendText(const QByteArray& text) {
   outQueue_.append(text);
   if (ServesInBulk() && QueuedBytes() < kBulkVirtualLinePiece) {
     // Gathered into a piece; the poll hands over what a piece is not filled with.
-    if (!outputPoll_->IsEnabled() && !heldByXoff_) outputPoll_->SetEnabled(true);
+    PollSoon();
     return;
   }
   PumpSometimes();
@@ -424,9 +424,13 @@ void QtSerialComponent::LimitReadingForFlow() {
 void QtSerialComponent::PumpSometimes() {
   if (Elapsed() - lastPump_ >= kPumpSpacing) {
     Pump();
-  } else if (!outputPoll_->IsEnabled() && !heldByXoff_) {
-    outputPoll_->SetEnabled(true);
+  } else {
+    PollSoon();
   }
+}
+
+void QtSerialComponent::PollSoon() {
+  if (!outputPoll_->IsEnabled() && !heldByXoff_) outputPoll_->SetEnabled(true);
 }
 
 void QtSerialComponent::Pump() {

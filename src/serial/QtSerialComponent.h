@@ -114,6 +114,8 @@ class QtSerialComponent : public SerialComponent {
   // Hands the driver what it may have of the queue now.
   void Pump();
   void PumpSometimes();
+  // Has the output poll hand over what waits, unless an Xoff holds it.
+  void PollSoon();
   void PumpByLineTime();
   void PumpPieces();
   void PumpAll();

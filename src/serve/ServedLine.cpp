@@ -69,12 +69,8 @@ QString ServedLine::StatusText() const {
           .arg(retrySeconds_);
     case State::kListening:
       return QStringLiteral("listening");
-    case State::kReceiving: {
-      const QString number = ProgramNumber(received_);
-      return QStringLiteral("receiving %1 (%2 bytes)")
-          .arg(number.isEmpty() ? QStringLiteral("a program") : u'O' + number)
-          .arg(received_.size());
-    }
+    case State::kReceiving:
+      return QStringLiteral("receiving %1 (%2 bytes)").arg(ReceivingWhat()).arg(received_.size());
     case State::kWaitingToSend:
       return QStringLiteral("waiting to send %1").arg(sendName_);
     case State::kWaitingForStartSignal:
@@ -89,13 +85,15 @@ QString ServedLine::StatusText() const {
   return {};
 }
 
+QString ServedLine::ReceivingWhat() const {
+  const QString number = ProgramNumber(received_);
+  return number.isEmpty() ? QStringLiteral("a program") : u'O' + number;
+}
+
 QString ServedLine::ActivityText() const {
   switch (state_) {
-    case State::kReceiving: {
-      const QString number = ProgramNumber(received_);
-      return QStringLiteral("receiving %1").arg(number.isEmpty() ? QStringLiteral("a program")
-                                                                 : u'O' + number);
-    }
+    case State::kReceiving:
+      return QStringLiteral("receiving %1").arg(ReceivingWhat());
     case State::kWaitingToSend:
     case State::kWaitingForStartSignal:
       return QStringLiteral("about to send %1").arg(sendName_);

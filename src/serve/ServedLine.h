@@ -75,6 +75,8 @@ class ServedLine {
   void TakeBack();
 
  private:
+  // The program being received, by its number ("O1234"), else "a program".
+  QString ReceivingWhat() const;
   void Open();
   void Fail(const QString& reason);
   void Listen();
