@@ -56,47 +56,6 @@ bool IsSafeProgramName(const QString& name) {
   return name.count(u'.') != name.size();
 }
 
-std::optional<ProgramRequest> ReadRequest(const QByteArray& program, int requestNumber,
-                                          int dripFeedNumber) {
-  const QString number = ProgramNumber(program);
-  if (number.isEmpty()) return std::nullopt;
-  bool read = false;
-  const long long value = number.toLongLong(&read);
-  if (!read) return std::nullopt;
-  ProgramRequest request;
-  if (value == requestNumber) {
-    request.kind = ProgramRequest::Kind::kSend;
-  } else if (value == dripFeedNumber) {
-    request.kind = ProgramRequest::Kind::kDripFeed;
-  } else {
-    return std::nullopt;
-  }
-
-  int lines = 0;
-  QByteArray text = program;
-  text.replace('\r', '\n').replace('\0', ' ');
-  for (const QByteArray& line : text.split('\n')) {
-    if (!line.trimmed().isEmpty()) ++lines;
-  }
-  if (lines > kRequestMostLines) return std::nullopt;
-
-  const qsizetype open = program.indexOf('(');
-  if (open < 0) return std::nullopt;
-  const qsizetype close = program.indexOf(')', open + 1);
-  if (close < 0) return std::nullopt;
-  QString comment = QString::fromLatin1(program.mid(open + 1, close - open - 1)).trimmed();
-  static const QRegularExpression named(QStringLiteral("^PRG\\s*=\\s*(.*)$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  if (const auto match = named.match(comment); match.hasMatch()) {
-    comment = match.captured(1).trimmed();
-  }
-  static const QRegularExpression oNumber(QStringLiteral("^[Oo](\\d+)$"));
-  if (const auto match = oNumber.match(comment); match.hasMatch()) comment = match.captured(1);
-  if (!IsSafeProgramName(comment)) return std::nullopt;
-  request.name = comment;
-  return request;
-}
-
 QString FindProgramFile(const QString& folder, const QString& prefix, const QString& name,
                         const QString& extension) {
   if (!IsSafeProgramName(name)) return {};

@@ -37,23 +37,6 @@ QString SavedFileName(const QString& prefix, const QString& number, const QStrin
 // line's folder: "versions/O1234.NC.20261218_093015".
 QString VersionPath(const QString& fileName, const QDateTime& moved);
 
-// A request punched at a control: a short program whose number is the line's request number (a
-// program to be sent back) or drip-feed number (a program to be fed as the control uses it), and
-// whose first comment names the program wanted.
-struct ProgramRequest {
-  enum class Kind { kSend, kDripFeed };
-  Kind kind = Kind::kSend;
-  QString name;  // as the comment names it, without an "O" before its digits
-};
-
-// The longest program still read as a request: a real program is always longer.
-inline constexpr int kRequestMostLines = 20;
-
-// Whether the received program is a request, and for what. A comment naming no program, or a name
-// with anything but letters, digits, "_", "-" and ".", or one made of dots, is no request.
-std::optional<ProgramRequest> ReadRequest(const QByteArray& program, int requestNumber,
-                                          int dripFeedNumber);
-
 // Whether a requested name may name a file in the line's folder: 1 to 64 letters, digits, "_",
 // "-" and ".", and not "." or "..".
 bool IsSafeProgramName(const QString& name);

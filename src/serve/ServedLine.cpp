@@ -287,7 +287,7 @@ void ServedLine::EndReceive(TransferResult result, const QString& reason) {
     return;
   }
   if (const auto request =
-          ReadRequest(program, config_.requestNumber, config_.dripFeedNumber)) {
+          ReadRequest(program, config_.requestNumber, config_.dripFeedNumber, config_.extension)) {
     Answer(*request, program, start);
     return;
   }

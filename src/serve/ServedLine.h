@@ -12,6 +12,7 @@
 #include "record/TransferRecorder.h"
 #include "serial/ReceivePacer.h"
 #include "serial/SerialComponent.h"
+#include "serve/RequestRule.h"
 #include "serve/ServeConfig.h"
 #include "serve/ServeRules.h"
 #include "transmit/ProgramStream.h"

@@ -7,59 +7,27 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "serve/RequestRule.h"
 #include "serve/ServeRules.h"
+#include "serve/RequestCases.h"
 #include "support/QtPrinters.h"
 
 namespace quorva {
 namespace {
 
-QByteArray Lines(int count) {
-  QByteArray text = "%\nO9999\n(PRG=1234)\n";
-  for (int n = 3; n < count - 1; ++n) text += "N" + QByteArray::number(n * 10) + " G1 X1\n";
-  return text + "%\n";
-}
-
-struct RequestCase {
-  const char* name;
-  QByteArray program;
-  std::optional<ProgramRequest::Kind> kind;
-  QString wanted;
-};
-
-void PrintTo(const RequestCase& c, std::ostream* out) {
-  *out << c.name;
-}
+using testing_support::RequestCase;
 
 class Requests : public testing::TestWithParam<RequestCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Requests,
-    testing::Values(
-        RequestCase{"PrgNamed", "%\nO9999\n(PRG=1234)\nM30\n%\n", ProgramRequest::Kind::kSend,
-                    "1234"},
-        RequestCase{"NumberAlone", "%\r\nO9999\r\n(1234)\r\nM30\r\n%\r\n",
-                    ProgramRequest::Kind::kSend, "1234"},
-        RequestCase{"ONumber", "%\nO9999 (O1234)\n%\n", ProgramRequest::Kind::kSend, "1234"},
-        RequestCase{"IsoColon", "%\n:9999\n(PRG = FLANGE_2.A)\n%\n", ProgramRequest::Kind::kSend,
-                    "FLANGE_2.A"},
-        RequestCase{"DripFeed", "%\nO9998\n(PRG=BIG1)\nM30\n%\n", ProgramRequest::Kind::kDripFeed,
-                    "BIG1"},
-        RequestCase{"TwentyLines", Lines(20), ProgramRequest::Kind::kSend, "1234"},
-        // A real program numbered as a request is never taken for one.
-        RequestCase{"FiveHundredLines", Lines(500), std::nullopt, {}},
-        RequestCase{"TwentyOneLines", Lines(21), std::nullopt, {}},
-        RequestCase{"NoComment", "%\nO9999\nM30\n%\n", std::nullopt, {}},
-        RequestCase{"AnotherNumber", "%\nO1000\n(PRG=1234)\n%\n", std::nullopt, {}},
-        RequestCase{"NoNumber", "%\n(PRG=1234)\n%\n", std::nullopt, {}},
-        RequestCase{"Slash", "%\nO9999\n(PRG=../etc/passwd)\n%\n", std::nullopt, {}},
-        RequestCase{"DotDot", "%\nO9999\n(PRG=..)\n%\n", std::nullopt, {}},
-        RequestCase{"Space", "%\nO9999\n(PRG=A B)\n%\n", std::nullopt, {}},
-        RequestCase{"EmptyComment", "%\nO9999\n()\n%\n", std::nullopt, {}}),
-    [](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Requests, testing::ValuesIn(testing_support::RequestCases()),
+                         [](const testing::TestParamInfo<RequestCase>& info) {
+                           return info.param.name;
+                         });
 
-TEST_P(Requests, AreReadOnlyFromShortProgramsNamingASafeName) {
+TEST_P(Requests, AreShortProgramsOfANumberANameAndAnEnd) {
   const RequestCase& c = GetParam();
-  const std::optional<ProgramRequest> request = ReadRequest(c.program, 9999, 9998);
+  const std::optional<ProgramRequest> request =
+      ReadRequest(c.program, 9999, 9998, QStringLiteral("NC"));
   ASSERT_EQ(request.has_value(), c.kind.has_value());
   if (!request) return;
   EXPECT_EQ(request->kind, *c.kind);

@@ -23,6 +23,7 @@
 #include "support/FileFaults.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
+#include "serve/RequestCases.h"
 #include "support/Ser2Net.h"
 #include "transmit/ProgramStream.h"
 #include "transmit/ProgramText.h"
@@ -183,6 +184,49 @@ TEST_P(RequestAnswered, WithTheProgramByteExactAsTheWindowSendsIt) {
   EXPECT_EQ(record.front().direction, TransferDirection::kRequest);
   EXPECT_EQ(record.front().result, TransferResult::kCompleted);
   EXPECT_EQ(record.front().bytes, expected.size());
+}
+
+// Every case of the request rule, punched at a real line: a real program is saved by its number
+// and the control hears nothing; a request is answered (with the program, or with the not-found
+// reply for a name the folder lacks).
+class PunchedOnALine : public testing::TestWithParam<testing_support::RequestCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PunchedOnALine,
+                         testing::ValuesIn(testing_support::RequestCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PunchedOnALine, IsSavedOrAnsweredAsTheRequestRuleReadsIt) {
+  const testing_support::RequestCase& c = GetParam();
+  LineRig rig({{Field::MCEOB, QStringLiteral("LF")}});
+  rig.config.notFoundReply = true;
+  const QByteArray program = "%\nO1234\nN10 G0 X1\nM30\n%";
+  rig.Write("O1234.NC", program);
+  rig.Start();
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_TRUE(rig.control.Write(c.program));
+  ASSERT_TRUE(rig.Run([&] { return !rig.Record().empty() && rig.Listening(); }));
+
+  if (!c.kind) {
+    const TransferEntry entry = rig.Record().front();
+    EXPECT_EQ(entry.direction, TransferDirection::kAutoReceive);
+    EXPECT_EQ(entry.result, TransferResult::kCompleted);
+    const QString number = ProgramNumber(c.program);
+    if (!number.isEmpty()) {
+      EXPECT_EQ(entry.file, rig.InFolder("O" + number + ".NC"));
+    }
+    EXPECT_TRUE(QFile::exists(entry.file));
+    EXPECT_EQ(rig.Read(rig.InFolder("O1234.NC")), program) << "the folder's program is untouched";
+    for (int tick = 0; tick < 10; ++tick) rig.line->Tick();
+    EXPECT_TRUE(rig.Heard().isEmpty()) << "a real program is never answered";
+    return;
+  }
+  const QByteArray expected =
+      c.wanted == u"1234"
+          ? StreamBytes(QString::fromLatin1(program), rig.config.machine)
+          : NotFoundProgram(*c.kind == ProgramRequest::Kind::kSend ? 9999 : 9998, c.wanted, "\n");
+  ASSERT_TRUE(rig.Run([&] { return rig.Heard().size() >= expected.size() && rig.Listening(); }))
+      << rig.Heard().toStdString();
+  EXPECT_EQ(rig.Heard(), expected);
 }
 
 // A line whose port is a device server's: the control behind ser2net, over RFC 2217 and raw
