@@ -25,6 +25,7 @@ struct PortTarget {
   QString problem;   // network: why the text names no usable host and port; empty when it does
 
   bool IsNetwork() const { return kind != Kind::kDevice; }
+  bool operator==(const PortTarget&) const = default;
 };
 
 // Reads a mapping's text: "rfc2217://host:port" and "tcp://host:port" (the scheme in any case; an

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <map>
 #include <optional>
@@ -57,6 +58,13 @@ int Number(const QSettings& file, const QString& section, const QString& key, in
     return fallback;
   }
   return value;
+}
+
+// A name's part as the line's key gives it (even empty), else the machine's, else the usual one.
+QString Named(const QSettings& file, const QString& key, const QString& machines,
+              const QString& usual) {
+  if (file.contains(key)) return Text(file, key);
+  return machines.trimmed().isEmpty() ? usual : machines.trimmed();
 }
 
 std::optional<bool> YesNo(const QString& text) {
@@ -169,16 +177,14 @@ std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section
     problems << QStringLiteral("[%1]: no folder for its programs; set Folder= in its section "
                                "(the machine's default data folder is unused)")
                     .arg(section);
-  } else if (!QFileInfo(folder).isDir()) {
-    problems << QStringLiteral("[%1] Folder=%2: there is no such folder").arg(section, folder);
   } else {
     line.folder = QFileInfo(folder).absoluteFilePath();
   }
-  line.prefix = file.contains(QStringLiteral("Prefix")) ? Text(file, QStringLiteral("Prefix"))
-                                                        : line.machine[Field::MCPREFIX].trimmed();
-  line.extension = file.contains(QStringLiteral("Extension"))
-                       ? Text(file, QStringLiteral("Extension"))
-                       : line.machine[Field::MCEXTENS].trimmed();
+  // Programs are named O1234.NC unless the line or its machine says otherwise.
+  line.prefix = Named(file, QStringLiteral("Prefix"), line.machine[Field::MCPREFIX],
+                      QStringLiteral("O"));
+  line.extension = Named(file, QStringLiteral("Extension"), line.machine[Field::MCEXTENS],
+                         QStringLiteral("NC"));
   if (line.extension.startsWith(u'.')) line.extension.remove(0, 1);
   for (const auto& [key, value] : {std::pair{QStringLiteral("Prefix"), line.prefix},
                                    std::pair{QStringLiteral("Extension"), line.extension}}) {
@@ -219,6 +225,29 @@ std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section
 
 }  // namespace
 
+namespace {
+
+// Sections that stand more than once in the file, with the lines they start on: QSettings would
+// merge their keys without a word.
+std::map<QString, QList<int>> RepeatedSections(const QString& configPath) {
+  std::map<QString, QList<int>> starts;
+  QFile file(configPath);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  static const QRegularExpression header(QStringLiteral("^\\s*\\[([^\\]]*)\\]"));
+  int number = 0;
+  while (!file.atEnd()) {
+    ++number;
+    const QString text = QString::fromLocal8Bit(file.readLine());
+    if (const auto match = header.match(text); match.hasMatch()) {
+      starts[match.captured(1).trimmed()] << number;
+    }
+  }
+  std::erase_if(starts, [](const auto& entry) { return entry.second.size() < 2; });
+  return starts;
+}
+
+}  // namespace
+
 ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPath) {
   ServeConfig config;
   if (!QFileInfo(configPath).isFile()) {
@@ -230,22 +259,46 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
     config.problems << QStringLiteral("The service file %1 cannot be read").arg(configPath);
     return config;
   }
+  const std::map<QString, QList<int>> repeated = RepeatedSections(configPath);
   for (const QString& section : file.childGroups()) {
-    if (auto line = ReadLine(file, section, settingsPath, config.problems)) {
+    const qsizetype before = config.problems.size();
+    std::optional<ServedLineConfig> line = ReadLine(file, section, settingsPath, config.problems);
+    if (const auto twice = repeated.find(section); twice != repeated.end()) {
+      QStringList numbers;
+      for (const int number : twice->second) numbers << QString::number(number);
+      config.problems << QStringLiteral("[%1] stands %2 times in %3 (lines %4): its keys would "
+                                        "be mixed; keep one section of that name")
+                             .arg(section)
+                             .arg(twice->second.size())
+                             .arg(configPath, numbers.join(QStringLiteral(", ")));
+      line.reset();
+    }
+    if (line && !QFileInfo(line->folder).isDir()) {
+      // Served all the same: the line fails, and is tried again, until the folder is there.
+      config.problems << QStringLiteral("[%1] Folder=%2: there is no such folder")
+                             .arg(section, line->folder);
+    }
+    if (line) {
       config.lines.push_back(*line);
+    } else {
+      config.refused.push_back(
+          {section, config.problems.mid(before).join(QStringLiteral("; "))});
     }
   }
   // Two lines on one device: the second would take the first's bytes. A switch box between
   // machines needs an operator, so neither is served.
-  std::map<QString, QString> taken;
   std::vector<bool> refused(config.lines.size(), false);
   for (std::size_t i = 0; i < config.lines.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (PortPlace(config.lines[i].target) != PortPlace(config.lines[j].target)) continue;
-      config.problems << QStringLiteral("[%1] and [%2] are both on %3; neither is served")
-                             .arg(config.lines[j].section, config.lines[i].section,
-                                  config.lines[i].target.text);
-      refused[i] = refused[j] = true;
+      const QString problem = QStringLiteral("[%1] and [%2] are both on %3; neither is served")
+                                  .arg(config.lines[j].section, config.lines[i].section,
+                                       config.lines[i].target.text);
+      config.problems << problem;
+      for (const std::size_t both : {i, j}) {
+        if (!refused[both]) config.refused.push_back({config.lines[both].section, problem});
+        refused[both] = true;
+      }
     }
   }
   std::vector<ServedLineConfig> kept;
@@ -256,16 +309,37 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
   return config;
 }
 
+bool NeedsNewPort(const ServedLineConfig& served, const ServedLineConfig& next) {
+  // The machine's folder and names are the line's own keys as well; the rest is the port's.
+  const auto portSettings = [](MachineRecord machine) {
+    for (const Field field : {Field::MCFOLDER, Field::MCPREFIX, Field::MCEXTENS}) {
+      machine[field].clear();
+    }
+    return machine;
+  };
+  return served.section != next.section || !(served.target == next.target) ||
+         served.portText != next.portText ||
+         !(portSettings(served.machine) == portSettings(next.machine));
+}
+
 QString DescribeLine(const ServedLineConfig& line) {
-  return QStringLiteral("[%1] %2 on %3, %4 %5 %6%7%8 %9; programs in %10 as %11; request %12, "
-                        "drip-feed %13")
-      .arg(line.section, line.machineName, line.portText, line.machine[Field::MCMODE],
-           line.machine[Field::MCDRATE], line.machine[Field::MCDBITS],
-           line.machine[Field::MCPARITY].left(1), line.machine[Field::MCSBITS],
-           QStringLiteral("flow %1").arg(line.machine[Field::MCFLOW]))
-      .arg(line.folder, SavedFileName(line.prefix, QStringLiteral("<number>"), line.extension, {}))
-      .arg(line.requestNumber)
-      .arg(line.dripFeedNumber);
+  const MachineRecord& machine = line.machine;
+  return QStringLiteral("[%1] %2 on %3, %4 %5 bit/s %6%7%8, flow %9, block end %10; ")
+             .arg(line.section, line.machineName, line.portText, machine[Field::MCMODE],
+                  machine[Field::MCDRATE], machine[Field::MCDBITS],
+                  machine[Field::MCPARITY].left(1), machine[Field::MCSBITS],
+                  machine[Field::MCFLOW])
+             .arg(machine[Field::MCEOB]) +
+         QStringLiteral("programs in %1 as %2; RequestNumber %3, DripFeedNumber %4, RequestDelay "
+                        "%5 s, StartSignalTimeout %6 s, EndSilence %7 s, NotFoundReply %8")
+             .arg(line.folder,
+                  SavedFileName(line.prefix, QStringLiteral("<number>"), line.extension, {}))
+             .arg(line.requestNumber)
+             .arg(line.dripFeedNumber)
+             .arg(line.requestDelaySeconds)
+             .arg(line.startSignalTimeoutSeconds)
+             .arg(line.endSilenceSeconds)
+             .arg(line.notFoundReply ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
 }  // namespace quorva

@@ -26,12 +26,24 @@ struct ServedLineConfig {
   int startSignalTimeoutSeconds = 300;
   int endSilenceSeconds = 3;
   bool notFoundReply = false;
+
+  bool operator==(const ServedLineConfig&) const = default;
 };
 
+// Whether a served line needs a new port to become next: where it is or its machine's settings
+// changed. Its folder, names, numbers, delays and reply change on the open port.
+bool NeedsNewPort(const ServedLineConfig& served, const ServedLineConfig& next);
+
 // The service's lines as its file describes them. A line with a problem is left out, and every
-// problem is said, naming the section and the key to mend.
+// problem is said, naming the section and the key to mend. A line whose folder is missing is
+// served all the same (it fails until the folder is there), and the problem is said.
 struct ServeConfig {
+  struct Refused {
+    QString section;
+    QString problem;
+  };
   std::vector<ServedLineConfig> lines;
+  std::vector<Refused> refused;  // the sections not served, in the file's order, and why
   QStringList problems;
 };
 
@@ -46,7 +58,7 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
 // host name's case), so that two users of one line are found.
 QString PortPlace(const PortTarget& target);
 
-// What a line does, in one line of text, for quorva-serve --check.
+// What a line does, with every value in effect, in one line of text, for quorva-serve --check.
 QString DescribeLine(const ServedLineConfig& line);
 
 }  // namespace quorva

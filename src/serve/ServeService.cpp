@@ -28,16 +28,6 @@ std::unique_ptr<SerialComponent> RealPort(const ServedLineConfig& line) {
   return port;
 }
 
-// Whether a line read again is the one being served: anything else replaces it. The reload waits
-// for the transfers of the lines it replaces, so both ask this one question.
-bool SameLine(const ServedLineConfig& served, const ServedLineConfig& read) {
-  return served.section == read.section && DescribeLine(served) == DescribeLine(read) &&
-         served.notFoundReply == read.notFoundReply &&
-         served.requestDelaySeconds == read.requestDelaySeconds &&
-         served.endSilenceSeconds == read.endSilenceSeconds &&
-         served.startSignalTimeoutSeconds == read.startSignalTimeoutSeconds;
-}
-
 // A request or an answer on the socket: one line of text, never longer than this.
 constexpr qint64 kMostRequestBytes = 4096;
 
@@ -62,9 +52,9 @@ ServeService::~ServeService() {
 }
 
 bool ServeService::Start() {
-  const ServeConfig config = ReadServeConfig(paths_.config, paths_.settings);
-  for (const QString& problem : config.problems) qCWarning(lcSerial).noquote() << problem;
-  ApplyConfig(config);
+  wanted_ = ReadServeConfig(paths_.config, paths_.settings);
+  for (const QString& problem : wanted_.problems) qCWarning(lcSerial).noquote() << problem;
+  ApplyConfig(wanted_);
   for (const QString& path : {paths_.config, paths_.settings}) {
     if (QFileInfo::exists(path)) watcher_.addPath(path);
   }
@@ -102,64 +92,100 @@ ServedLine* ServeService::Line(const QString& section) const {
 QStringList ServeService::Status() const {
   QStringList status;
   for (const auto& line : lines_) {
-    status << QStringLiteral("[%1] %2 on %3: %4")
-                  .arg(line->Config().section, line->Config().machineName,
-                       line->Config().portText, line->StatusText());
+    QString text = QStringLiteral("[%1] %2 on %3: %4")
+                       .arg(line->Config().section, line->Config().machineName,
+                            line->Config().portText, line->StatusText());
+    if (waiting_.contains(line->Config().section)) {
+      text += QStringLiteral(" (a change of quorva-serve.ini waits for the transfer to end)");
+    }
+    status << text;
+  }
+  for (const ServeConfig::Refused& refused : refused_) {
+    status << QStringLiteral("[%1] not served: %2").arg(refused.section, refused.problem);
   }
   return status;
 }
 
 void ServeService::Tick() {
   if (reloadPending_) {
-    const ServeConfig config = ReadServeConfig(paths_.config, paths_.settings);
-    // A line changes only between transfers: the reload waits for those under way.
-    bool busy = false;
-    for (const auto& line : lines_) {
-      bool same = false;
-      for (const ServedLineConfig& next : config.lines) {
-        if (SameLine(line->Config(), next)) same = true;
-      }
-      if (!same && line->InTransfer()) busy = true;
-    }
-    if (!busy) {
-      reloadPending_ = false;
-      qCInfo(lcSerial).noquote() << "reading" << QDir::toNativeSeparators(paths_.config)
-                                 << "again";
-      for (const QString& problem : config.problems) qCWarning(lcSerial).noquote() << problem;
-      ApplyConfig(config);
-    }
+    reloadPending_ = false;
+    qCInfo(lcSerial).noquote() << "reading" << QDir::toNativeSeparators(paths_.config) << "again";
+    wanted_ = ReadServeConfig(paths_.config, paths_.settings);
+    for (const QString& problem : wanted_.problems) qCWarning(lcSerial).noquote() << problem;
+    ApplyConfig(wanted_);
+  } else if (!waiting_.isEmpty()) {
+    ApplyConfig(wanted_);
   }
   for (const auto& line : lines_) line->Tick();
 }
 
+bool ServeService::Busy(const ServedLine& line) {
+  // A lent line is the window's until it gives it back.
+  return line.InTransfer() || line.CurrentState() == ServedLine::State::kLent;
+}
+
 void ServeService::ApplyConfig(const ServeConfig& config) {
+  refused_ = config.refused;
+  QSet<QString> waiting;
   std::vector<std::unique_ptr<ServedLine>> kept;
-  for (const ServedLineConfig& next : config.lines) {
-    std::unique_ptr<ServedLine> line;
+  std::vector<const ServedLineConfig*> toOpen;
+  // Each section's line as it was; the old line is closed before a new one opens on its port.
+  const auto take = [&](const QString& section) -> std::unique_ptr<ServedLine> {
     for (auto& old : lines_) {
-      if (old && SameLine(old->Config(), next)) {
-        line = std::move(old);
-        break;
-      }
+      if (old && old->Config().section == section) return std::move(old);
     }
+    return nullptr;
+  };
+  for (const ServedLineConfig& next : config.lines) {
+    std::unique_ptr<ServedLine> line = take(next.section);
     if (!line) {
-      line = std::make_unique<ServedLine>(next, makePort_(next), recorder_);
-      qCInfo(lcSerial).noquote() << DescribeLine(next);
-      kept.push_back(std::move(line));
-      kept.back()->Start();
+      toOpen.push_back(&next);
       continue;
     }
-    kept.push_back(std::move(line));
+    if (line->Config() == next) {
+      kept.push_back(std::move(line));
+    } else if (Busy(*line)) {
+      if (!waiting_.contains(next.section)) {
+        qCInfo(lcSerial).noquote() << QStringLiteral("[%1] changed; the change waits for %2 to end")
+                                          .arg(next.section, line->ActivityText());
+      }
+      waiting.insert(next.section);
+      kept.push_back(std::move(line));
+    } else if (!NeedsNewPort(line->Config(), next)) {
+      qCInfo(lcSerial).noquote() << DescribeLine(next);
+      line->Apply(next);
+      kept.push_back(std::move(line));
+    } else {
+      qCInfo(lcSerial).noquote() << QStringLiteral("[%1] changed; its port opens again")
+                                        .arg(next.section);
+      line->Stop();
+      line.reset();
+      toOpen.push_back(&next);
+    }
   }
   for (auto& old : lines_) {
     if (!old) continue;
-    // Lent lines are the window's until it gives them back.
-    lent_.erase(std::remove_if(lent_.begin(), lent_.end(),
-                               [&](const auto& pair) { return pair.second == old.get(); }),
-                lent_.end());
+    if (Busy(*old)) {
+      // A line taken out of the file ends once its transfer has.
+      if (!waiting_.contains(old->Config().section)) {
+        qCInfo(lcSerial).noquote()
+            << QStringLiteral("[%1] is no longer in the file; it ends once %2 has ended")
+                   .arg(old->Config().section, old->ActivityText());
+      }
+      waiting.insert(old->Config().section);
+      kept.push_back(std::move(old));
+      continue;
+    }
+    qCInfo(lcSerial).noquote() << QStringLiteral("[%1] is no longer served").arg(old->Config().section);
     old->Stop();
   }
+  for (const ServedLineConfig* next : toOpen) {
+    qCInfo(lcSerial).noquote() << DescribeLine(*next);
+    kept.push_back(std::make_unique<ServedLine>(*next, makePort_(*next), recorder_));
+    kept.back()->Start();
+  }
   lines_ = std::move(kept);
+  waiting_ = std::move(waiting);
 }
 
 QString ServeService::DefaultSocketPath() {

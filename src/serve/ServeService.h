@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -50,7 +51,8 @@ class ServeService : public QObject {
 
   const std::vector<std::unique_ptr<ServedLine>>& Lines() const { return lines_; }
   ServedLine* Line(const QString& section) const;
-  // One line per served line: its section, port and what it does now.
+  // One line per section of the file: a served line's section, port and what it does now; a
+  // section that is not served, with why.
   QStringList Status() const;
 
   // The socket's path for this user: $XDG_RUNTIME_DIR/quorva/serve.sock.
@@ -62,7 +64,11 @@ class ServeService : public QObject {
 
  private:
   void Tick();
+  // Makes the lines what config says: a line whose port changes closes before its new self
+  // opens, a change of its own keys applies on the open port, and a line in a transfer (or lent
+  // to the window) changes once that has ended.
   void ApplyConfig(const ServeConfig& config);
+  static bool Busy(const ServedLine& line);
   bool ListenOnSocket();
   void TakeClient();
   QString Answer(const QString& request, QLocalSocket* client);
@@ -72,6 +78,9 @@ class ServeService : public QObject {
   PortMaker makePort_;
   TransferRecorder recorder_;
   std::vector<std::unique_ptr<ServedLine>> lines_;
+  ServeConfig wanted_;                     // the files as last read
+  std::vector<ServeConfig::Refused> refused_;
+  QSet<QString> waiting_;                  // sections whose change waits for a transfer
   QTimer ticker_;
   QFileSystemWatcher watcher_;
   bool reloadPending_ = false;

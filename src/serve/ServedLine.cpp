@@ -77,12 +77,17 @@ QString ServedLine::StatusText() const {
       return QStringLiteral("waiting for the start signal to send %1").arg(sendName_);
     case State::kSending: {
       const qint64 percent = sendTotal_ > 0 ? std::min<qint64>(99, sent_ * 100 / sendTotal_) : 0;
-      return QStringLiteral("sending %1 (%2%)").arg(sendName_).arg(percent);
+      return QStringLiteral("%1 %2 (%3%)").arg(SendingVerb(), sendName_).arg(percent);
     }
     case State::kLent:
       return QStringLiteral("lent to the window");
   }
   return {};
+}
+
+QString ServedLine::SendingVerb() const {
+  return sendDirection_ == TransferDirection::kDripFeed ? QStringLiteral("drip-feeding")
+                                                        : QStringLiteral("sending");
 }
 
 QString ServedLine::ReceivingWhat() const {
@@ -98,7 +103,7 @@ QString ServedLine::ActivityText() const {
     case State::kWaitingForStartSignal:
       return QStringLiteral("about to send %1").arg(sendName_);
     case State::kSending:
-      return QStringLiteral("sending %1").arg(sendName_);
+      return QStringLiteral("%1 %2").arg(SendingVerb(), sendName_);
     default:
       return StatusText();
   }
@@ -108,7 +113,17 @@ void ServedLine::Start() {
   Open();
 }
 
+void ServedLine::Apply(ServedLineConfig next) {
+  config_ = std::move(next);
+  if (state_ == State::kFailed) retryAt_ = 0;
+}
+
 void ServedLine::Open() {
+  // A line with nowhere to save is as good as down: a punch would be in the archive only.
+  if (!QFileInfo(config_.folder).isDir()) {
+    Fail(QStringLiteral("there is no folder %1").arg(Native(config_.folder)));
+    return;
+  }
   try {
     if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
     if (const auto refused = LoadMachineSettings(*port_, config_.machine, blockEnd_)) {

@@ -64,6 +64,9 @@ class ServedLine {
 
   // Opens the port; a failure is said once and tried again later.
   void Start();
+  // Takes next, a change of the line's own keys that needs no new port (NeedsNewPort), on the
+  // open port. A failed line is tried again at once.
+  void Apply(ServedLineConfig next);
   void Tick();
   // The service ends: a receive in progress is kept in the archive, a transfer in progress is
   // recorded as stopped, and the port is closed.
@@ -78,6 +81,8 @@ class ServedLine {
  private:
   // The program being received, by its number ("O1234"), else "a program".
   QString ReceivingWhat() const;
+  // "drip-feeding" for a drip-feed, else "sending".
+  QString SendingVerb() const;
   void Open();
   void Fail(const QString& reason);
   void Listen();

@@ -83,7 +83,6 @@ TEST_F(ServeConfigTest, RefusesALineWithAProblemAndSaysWhichKeyToMend) {
   };
   const Case cases[] = {
       {"NoFolder", "Port=/dev/ttyS0\n", "set Folder="},
-      {"MissingFolder", "Port=/dev/ttyS0\nFolder=/no/such/folder\n", "no such folder"},
       {"BadRate", "Port=/dev/ttyS0\nMCDRATE=12345\nFolder=" + folder + "\n", "MCDRATE=12345"},
       {"BadFlow", "Port=/dev/ttyS0\nMCFLOW=9\nFolder=" + folder + "\n", "MCFLOW=9"},
       {"BadNumber", "Port=/dev/ttyS0\nRequestNumber=abc\nFolder=" + folder + "\n",
@@ -104,7 +103,30 @@ TEST_F(ServeConfigTest, RefusesALineWithAProblemAndSaysWhichKeyToMend) {
     EXPECT_TRUE(config.problems.join("\n").contains(QString::fromLatin1(c.said)))
         << c.name << ": " << config.problems.join("\n").toStdString();
     EXPECT_TRUE(config.problems.front().startsWith("[LINE]")) << c.name;
+    ASSERT_EQ(config.refused.size(), 1u) << c.name;
+    EXPECT_EQ(config.refused[0].section, "LINE");
+    EXPECT_EQ(config.refused[0].problem, config.problems.join("; ")) << c.name;
   }
+}
+
+// A folder that is not there yet is a line all the same, tried until it is; a section that
+// stands twice would mix its keys and is refused.
+TEST_F(ServeConfigTest, AMissingFolderIsSaidAndServedAndASectionTwiceIsRefused) {
+  const QByteArray folder = QFile::encodeName(programs.path());
+  const ServeConfig config = Read("[A]\nPort=/dev/ttyS0\nFolder=/no/such/folder\n"
+                                  "[B]\nPort=/dev/ttyS1\nFolder=" + folder +
+                                  "\n[C]\nPort=/dev/ttyS2\nFolder=" + folder +
+                                  "\n[B]\nRequestDelay=0\n");
+  ASSERT_EQ(config.lines.size(), 2u) << config.problems.join("\n").toStdString();
+  EXPECT_EQ(config.lines[0].section, "A");
+  EXPECT_EQ(config.lines[0].folder, "/no/such/folder");
+  EXPECT_EQ(config.lines[1].section, "C");
+  const QString said = config.problems.join("\n");
+  EXPECT_TRUE(said.contains("[A] Folder=/no/such/folder: there is no such folder")) << said.toStdString();
+  EXPECT_TRUE(said.contains("[B] stands 2 times in " + Path("quorva-serve.ini") + " (lines 4, 10)"))
+      << said.toStdString();
+  ASSERT_EQ(config.refused.size(), 1u);
+  EXPECT_EQ(config.refused[0].section, "B");
 }
 
 TEST_F(ServeConfigTest, TwoLinesOnOneDeviceAreBothRefusedNamingBoth) {

@@ -70,7 +70,7 @@ TEST_F(ServeProcessTest, ReadsItsFileAgainWhenItChangesAndOnSighup) {
   QThread::msleep(300);
   EXPECT_TRUE(Status().contains("receiving O5")) << Status().toStdString();
   ASSERT_TRUE(lathe.Write("M30\n%\n"));
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Path("O5")); }))
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Path("O5.NC")); }))
       << "the receive ended and was saved first";
 
   WriteConfig(Line("MILL1", mill));
@@ -109,7 +109,7 @@ TEST_F(ServeProcessTest, SigtermDuringAReceiveKeepsThePartialProgramAndExitsAtOn
 // and saves what comes back, which is the program exactly.
 TEST_F(ServeProcessTest, AQuorvaVcncControlGetsTheProgramItRequests) {
   const QByteArray program = "%\r\nO1234\r\nN10 G0 X10 Y10\r\nN20 G1 Z-2 F200\r\nN30 M30\r\n%";
-  QFile file(Path("O1234"));
+  QFile file(Path("O1234.NC"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(program);
   file.close();

@@ -48,7 +48,7 @@ class ServeLendingTest : public testing::Test {
     Write("Quorva.ini", MainWindowHarness::Section(1, first) + MainWindowHarness::Section(2, second));
     Write("quorva-serve.ini", "[MILL1]\nMachine=MILL1\nFolder=" + QFile::encodeName(programs.path()) +
                                   "\nPrefix=O\nRequestDelay=0\nEndSilence=600\n");
-    QFile program(QDir(programs.path()).filePath("O1234"));
+    QFile program(QDir(programs.path()).filePath("O1234.NC"));
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
     program.write(kProgram);
     program.close();
