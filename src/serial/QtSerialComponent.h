@@ -60,6 +60,7 @@ class QtSerialComponent : public SerialComponent {
 
   // True while an Xoff from the other side holds the output (Xon/Xoff flow only).
   bool IsHeldByXoff() const { return heldByXoff_; }
+  bool OutputHeld() const override { return heldByXoff_; }
 
   // For a program that serves many lines at once: text for a pseudo-terminal is gathered into
   // larger pieces, handed over when a piece is full or at the component's own (coarser) poll, and

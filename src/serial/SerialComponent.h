@@ -93,6 +93,8 @@ class SerialComponent {
   virtual QString LastError() const = 0;
   // Output that the last close threw away: it never left the program for the line.
   virtual int OutputThrownAwayAtClose() const { return 0; }
+  // Whether the other side holds the output now (an Xoff it sent, with Xon/Xoff flow).
+  virtual bool OutputHeld() const { return false; }
 
  protected:
   // Called after a line setting (rate, word length, parity, stop bits, flow) has been stored.

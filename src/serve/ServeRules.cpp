@@ -11,7 +11,9 @@ namespace quorva {
 namespace {
 
 bool IsFiller(char c) {
-  return c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+  // The tape codes DC1 to DC4 (a control's Xon and Xoff among them) are no program's content.
+  return c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' ||
+         (c >= 0x11 && c <= 0x14);
 }
 
 QString StampOf(const QDateTime& when) {

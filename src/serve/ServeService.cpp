@@ -264,6 +264,7 @@ QString ServeService::Answer(const QString& request, QLocalSocket* client) {
   const QString verb = space < 0 ? request : request.left(space);
   const QString argument = space < 0 ? QString() : request.mid(space + 1).trimmed();
   if (verb == u"status") return Status().join(u'\n');
+  if (verb == u"stop") return StopLine(argument);
   if (verb == u"lend" || verb == u"return") {
     const QString place = PortPlace(ReadPortTarget(argument));
     for (const auto& line : lines_) {
@@ -289,6 +290,18 @@ QString ServeService::Answer(const QString& request, QLocalSocket* client) {
   qCWarning(lcSerial).noquote() << "a peer on the socket asked for something unknown:"
                                 << request.left(80);
   return QStringLiteral("unknown request");
+}
+
+QString ServeService::StopLine(const QString& section) {
+  ServedLine* line = Line(section);
+  if (!line) return QStringLiteral("no line [%1] is served").arg(section);
+  const QString activity = line->ActivityText();
+  if (!line->StopTransfer(QStringLiteral("stopped with quorva-serve --stop"))) {
+    return QStringLiteral("[%1] is in no transfer: %2").arg(section, line->StatusText());
+  }
+  qCInfo(lcTransfer).noquote() << QStringLiteral("[%1] %2: stopped with quorva-serve --stop")
+                                      .arg(section, activity);
+  return QStringLiteral("stopped: [%1] was %2").arg(section, activity);
 }
 
 void ServeService::ClientGone(QLocalSocket* client) {

@@ -73,6 +73,8 @@ class ServeService : public QObject {
   void TakeClient();
   QString Answer(const QString& request, QLocalSocket* client);
   void ClientGone(QLocalSocket* client);
+  // quorva-serve --stop: ends the transfer of the line of that section.
+  QString StopLine(const QString& section);
 
   Paths paths_;
   PortMaker makePort_;

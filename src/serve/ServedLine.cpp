@@ -24,7 +24,8 @@ double Seconds() {
 }
 
 bool IsBetweenPrograms(char c) {
-  return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0';
+  // A control's Xon and Xoff (and the tape codes DC2 and DC4) are no program either.
+  return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0' || (c >= 0x11 && c <= 0x14);
 }
 
 QString Native(const QString& path) {
@@ -77,7 +78,12 @@ QString ServedLine::StatusText() const {
       return QStringLiteral("waiting for the start signal to send %1").arg(sendName_);
     case State::kSending: {
       const qint64 percent = sendTotal_ > 0 ? std::min<qint64>(99, sent_ * 100 / sendTotal_) : 0;
-      return QStringLiteral("%1 %2 (%3%)").arg(SendingVerb(), sendName_).arg(percent);
+      QString text = QStringLiteral("%1 %2 (%3%)").arg(SendingVerb(), sendName_).arg(percent);
+      if (heldSince_.isValid()) {
+        text += QStringLiteral(", held by the control since %1")
+                    .arg(heldSince_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+      }
+      return text;
     }
     case State::kLent:
       return QStringLiteral("lent to the window");
@@ -130,6 +136,7 @@ void ServedLine::Open() {
       Fail(*refused);
       return;
     }
+    sendFlowMode_ = port_->FlowMode();
     port_->SetOpen(true);
   } catch (const SerialError& error) {
     Fail(QString::fromStdString(error.what()));
@@ -159,6 +166,9 @@ void ServedLine::Listen() {
     return;
   }
   try {
+    // A listening line paces the control itself, as the window's receive does: what the control
+    // sends is all program, and a stray Xoff in it holds no answer to come.
+    port_->SetFlowMode(serial_code::kFlowNone);
     port_->SetRtsLine(true);
     port_->SetDtrLine(true);
     pacer_.SetSenderReleased(true);
@@ -412,11 +422,11 @@ void ServedLine::Answer(const ProgramRequest& request, const QByteArray& program
     // What the control sent after its request (its trailer) is no start signal.
     port_->FlushInput();
     if (WaitsForStartSignal(config_.machine)) {
-      port_->SetFlowMode(serial_code::kFlowNone);
       state_ = State::kWaitingForStartSignal;
       startBy_ = Seconds() + config_.startSignalTimeoutSeconds;
       return;
     }
+    port_->SetFlowMode(sendFlowMode_);
   } catch (const SerialError& error) {
     LineLost(QString::fromStdString(error.what()));
     return;
@@ -441,7 +451,7 @@ void ServedLine::WaitForStartSignal() {
                               [](char c) { return c != '%' && !IsBetweenPrograms(c); })
                 : input.contains(char(serial_code::kXon));
     if (signalled) {
-      port_->SetFlowMode(serial_code::kFlowXonXoff);
+      port_->SetFlowMode(sendFlowMode_);
       state_ = State::kSending;
       sendStart_ = QDateTime::currentDateTime();
       Send();
@@ -452,11 +462,6 @@ void ServedLine::WaitForStartSignal() {
     return;
   }
   if (Seconds() >= startBy_) {
-    try {
-      port_->SetFlowMode(serial_code::kFlowXonXoff);
-    } catch (const SerialError&) {
-      // The port's own failure shows at the next tick.
-    }
     sendStart_ = QDateTime::currentDateTime();
     EndSend(TransferResult::kCancelled,
             QStringLiteral("no start signal within %1 s").arg(config_.startSignalTimeoutSeconds));
@@ -475,6 +480,7 @@ void ServedLine::Send() {
       rawReply_.clear();
       stream_.reset();
     }
+    NoteHold();
     while (stream_) {
       if (Seconds() < waitUntil_) return;
       if (spooling_) {
@@ -580,8 +586,35 @@ void ServedLine::EndSend(TransferResult result, const QString& reason) {
   spooling_ = false;
   rawReply_.clear();
   sendStart_ = QDateTime();
+  heldSince_ = QDateTime();
   waitUntil_ = 0;
   if (state_ != State::kFailed && state_ != State::kClosed) Listen();
+}
+
+void ServedLine::NoteHold() {
+  if (!port_->OutputHeld()) {
+    heldSince_ = QDateTime();
+  } else if (!heldSince_.isValid()) {
+    heldSince_ = QDateTime::currentDateTime();
+  }
+}
+
+bool ServedLine::StopTransfer(const QString& reason) {
+  if (state_ == State::kReceiving) {
+    EndReceive(TransferResult::kStopped, reason);
+    return true;
+  }
+  if (!InTransfer()) return false;
+  // What the line still holds for the control goes with the port: it is closed and opened again.
+  state_ = State::kClosed;
+  EndSend(TransferResult::kStopped, reason);
+  try {
+    if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
+  } catch (const SerialError&) {
+    // Opened again below, and said there when it fails.
+  }
+  Open();
+  return true;
 }
 
 void ServedLine::LineLost(const QString& reason) {

@@ -72,6 +72,10 @@ class ServedLine {
   // recorded as stopped, and the port is closed.
   void Stop();
 
+  // Ends the line's transfer (one held by its control for good, say), records it as stopped with
+  // reason, and has the line listen again; false when it is in none.
+  bool StopTransfer(const QString& reason);
+
   // The window takes the line: an idle line closes its port; false, with what it is doing, when it
   // is in a transfer.
   bool Lend();
@@ -94,6 +98,8 @@ class ServedLine {
   void Send();
   bool TakeSpooledLine();
   void EndSend(TransferResult result, const QString& reason);
+  // Notes whether the control holds the send now, and since when.
+  void NoteHold();
   // The port went away or failed: what was under way ends with it, and the line is tried again.
   void LineLost(const QString& reason);
   TransferEntry Entry(TransferDirection direction, const QDateTime& start) const;
@@ -135,6 +141,8 @@ class ServedLine {
   qint64 sent_ = 0;
   qint64 linesSent_ = 0;
   QDateTime sendStart_;
+  QDateTime heldSince_;  // while the control holds the send
+  int sendFlowMode_ = serial_code::kFlowNone;  // the machine's flow control, used while sending
 };
 
 }  // namespace quorva

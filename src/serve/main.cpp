@@ -27,7 +27,7 @@ void Print(FILE* to, const QString& text) {
 }
 
 const char* const kUsage =
-    "Usage: quorva-serve [--config PATH] [--settings PATH] [--check | --status]\n"
+    "Usage: quorva-serve [--config PATH] [--settings PATH] [--check | --status | --stop LINE]\n"
     "Serves the lines of quorva-serve.ini at once: what a control punches is saved into its\n"
     "folder, and a request punched at a control is answered with the program it names.\n"
     "\n"
@@ -35,6 +35,8 @@ const char* const kUsage =
     "  --settings PATH  the window's Quorva.ini, for lines that name a machine\n"
     "  --check          print what each line would do and every problem found, then exit\n"
     "  --status         ask the running service what each line is doing, then exit\n"
+    "  --stop LINE      end the transfer of the line of section LINE (one its control holds\n"
+    "                   for good, say); it is recorded as stopped and the line listens again\n"
     "  --help, --version\n";
 
 #ifndef Q_OS_WIN
@@ -65,6 +67,7 @@ int main(int argc, char* argv[]) {
   QString settingsPath;
   bool check = false;
   bool status = false;
+  QString stopLine;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == u"--help" || argument == u"-h") {
@@ -81,6 +84,8 @@ int main(int argc, char* argv[]) {
       check = true;
     } else if (argument == u"--status") {
       status = true;
+    } else if (argument == u"--stop" && i + 1 < arguments.size()) {
+      stopLine = arguments[++i];
     } else {
       Print(stderr, QStringLiteral("quorva-serve: unknown argument \"%1\"").arg(argument));
       std::fputs(kUsage, stderr);
@@ -89,6 +94,18 @@ int main(int argc, char* argv[]) {
   }
 
   const QString socketPath = quorva::ServeService::DefaultSocketPath();
+  if (!stopLine.isEmpty()) {
+    QString problem;
+    const QString answer =
+        quorva::ServeService::Ask(socketPath, QStringLiteral("stop ") + stopLine, problem);
+    if (!problem.isEmpty()) {
+      Print(stderr, QStringLiteral("quorva-serve is not running (%1: %2)").arg(socketPath, problem));
+      return 1;
+    }
+    const bool stopped = answer.startsWith(QStringLiteral("stopped"));
+    Print(stopped ? stdout : stderr, answer);
+    return stopped ? 0 : 1;
+  }
   if (status) {
     QString problem;
     const QString answer = quorva::ServeService::Ask(socketPath, QStringLiteral("status"), problem);

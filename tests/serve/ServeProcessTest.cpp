@@ -105,6 +105,60 @@ TEST_F(ServeProcessTest, SigtermDuringAReceiveKeepsThePartialProgramAndExitsAtOn
   EXPECT_EQ(archived.readAll(), "%\r\nO42\r\nN10 G1 X1\r\n");
 }
 
+// A control that holds an answer with Xoff and never sends Xon: --status says so and since when,
+// --stop ends it and the line listens again, and a stray Xoff the control sends while nothing is
+// being sent to it holds no answer after.
+TEST_F(ServeProcessTest, AnAnswerHeldForGoodIsSaidAndEndedByStop) {
+  QByteArray program = "%\nO1234\n";
+  for (int n = 1; n <= 5000; ++n) program += "N" + QByteArray::number(n) + " G1 X1 Y2\n";
+  program += "M30\n%";
+  QFile file(Path("O1234.NC"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(program), program.size());
+  file.close();
+  WriteConfig(Line("MILL1", mill) + "RequestDelay=0\nMCEOB=LF\nMCBLKTIC=Fast\n");
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("listening"); })) << Status().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return mill.ReadAvailable() == "\x11"; })) << "its Xon at the open";
+
+  ASSERT_TRUE(mill.Write("%\nO9999\n(PRG=1234)\nM30\n%\n"));
+  ASSERT_TRUE(WaitUntil([&] { return mill.WaitingHere() > 0; }));
+  ASSERT_TRUE(mill.Write("\x13"));
+  ASSERT_TRUE(WaitUntil([&] { return Status().contains("held by the control since"); }))
+      << Status().toStdString();
+  EXPECT_TRUE(Status().contains("[MILL1] MILL1 on " + mill.DeviceName() + ": sending O1234.NC ("))
+      << Status().toStdString();
+
+  QByteArray said;
+  EXPECT_EQ(serve.Command(QStringLiteral(QUORVA_SERVE_PATH), {"--stop", "MILL1"}, said), 0) << said.toStdString();
+  EXPECT_TRUE(said.startsWith("stopped: [MILL1] was sending O1234.NC")) << said.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return Status().endsWith(": listening"); })) << Status().toStdString();
+  EXPECT_NE(serve.Command(QStringLiteral(QUORVA_SERVE_PATH), {"--stop", "MILL1"}, said), 0);
+  EXPECT_TRUE(said.contains("in no transfer")) << said.toStdString();
+  EXPECT_NE(serve.Command(QStringLiteral(QUORVA_SERVE_PATH), {"--stop", "LATHE9"}, said), 0);
+
+  QString problem;
+  const auto page = TransferLog(Path("data/Quorva")).ReadNewest(10, problem);
+  ASSERT_TRUE(page) << problem.toStdString();
+  ASSERT_FALSE(page->entries.empty());
+  EXPECT_EQ(page->entries.front().direction, TransferDirection::kRequest);
+  EXPECT_EQ(page->entries.front().result, TransferResult::kStopped);
+  EXPECT_TRUE(page->entries.front().reason.contains("--stop"));
+
+  // Whatever the stopped answer had sent is read away; then a stray Xoff, and a request.
+  ASSERT_TRUE(WaitUntil([&] {
+    mill.ReadAvailable();
+    return mill.WaitingHere() == 0 && Status().endsWith(": listening");
+  }));
+  ASSERT_TRUE(mill.Write("\x13\r\n%\nO9999\n(PRG=1234)\nM30\n%\n"));
+  QByteArray heard;
+  ASSERT_TRUE(WaitUntil([&] {
+    heard += mill.ReadAvailable();
+    return heard.contains("M30\n%");
+  })) << Status().toStdString();
+  EXPECT_TRUE(heard.contains(program.mid(2))) << "the whole program, unheld";
+}
+
 // The loop a setter tries at a desk: quorva-vcnc asks for a program as a control's operator does
 // and saves what comes back, which is the program exactly.
 TEST_F(ServeProcessTest, AQuorvaVcncControlGetsTheProgramItRequests) {

@@ -17,11 +17,15 @@ ServeProcess::~ServeProcess() {
   Stop();
 }
 
-bool ServeProcess::Start(const QString& program, const QString& config, const QString& settings) {
+QProcessEnvironment ServeProcess::Environment() const {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_);
   environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder_);
-  process_.setProcessEnvironment(environment);
+  return environment;
+}
+
+bool ServeProcess::Start(const QString& program, const QString& config, const QString& settings) {
+  process_.setProcessEnvironment(Environment());
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(program, {QStringLiteral("--config"), config, QStringLiteral("--settings"),
                            settings});
@@ -35,6 +39,21 @@ void ServeProcess::Stop() {
     process_.kill();
     process_.waitForFinished();
   }
+}
+
+int ServeProcess::Command(const QString& program, const QStringList& arguments,
+                          QByteArray& output) const {
+  QProcess command;
+  command.setProcessEnvironment(Environment());
+  command.setProcessChannelMode(QProcess::MergedChannels);
+  command.start(program, arguments);
+  if (!command.waitForFinished(30'000)) {
+    command.kill();
+    command.waitForFinished();
+    return -1;
+  }
+  output = command.readAll();
+  return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
 }
 
 QString ServeProcess::Socket() const {

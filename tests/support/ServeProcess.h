@@ -26,12 +26,18 @@ class ServeProcess {
   // SIGTERM, and SIGKILL when it has not ended within 5 s.
   void Stop();
 
+  // Runs program once more with arguments (--status, --stop LINE) as the same user would beside
+  // the running service; its exit code, and what it printed in output.
+  int Command(const QString& program, const QStringList& arguments, QByteArray& output) const;
+
   QString Socket() const;
   // What the running service answers to "status"; empty when it does not answer.
   QString Status() const;
   QProcess& Process() { return process_; }
 
  private:
+  QProcessEnvironment Environment() const;
+
   QString runtimeFolder_;
   QString dataFolder_;
   QProcess process_;
