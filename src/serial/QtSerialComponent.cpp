@@ -122,6 +122,10 @@ LineSettings QtSerialComponent::Settings() const {
           .hardwareFlow = FlowMode() == serial_code::kFlowRtsCts};
 }
 
+QString QtSerialComponent::LogName() const {
+  return logName_.isEmpty() ? QStringLiteral("COM%1").arg(PortIndex() + 1) : logName_;
+}
+
 void QtSerialComponent::Open() {
   Close();
   lost_ = false;
@@ -132,11 +136,11 @@ void QtSerialComponent::Open() {
     if (driver_->IsOpening()) {
       opening_ = true;
       linesWhileOpening_ = {{DtrLine(), RtsLine()}};
-      qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "opening" << driver_->DeviceName();
+      qCInfo(lcSerial).noquote() << LogName() << "opening" << driver_->DeviceName();
       return;
     }
     if (!OpenAsVirtualLine()) {
-      qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "not opened:" << lastError_;
+      qCInfo(lcSerial).noquote() << LogName() << "not opened:" << lastError_;
       return;
     }
   }
@@ -148,7 +152,7 @@ void QtSerialComponent::FinishOpen(const std::vector<ModemLines>& lines) {
   UpdatePacing();
   UpdatePollInterval();
   qCInfo(lcSerial).noquote().nospace()
-      << "opened COM" << PortIndex() + 1 << " as " << driver_->DeviceName() << " at "
+      << "opened " << LogName() << " as " << driver_->DeviceName() << " at "
       << Described(Settings(), FlowMode())
       << (virtualLine_ ? " (no line rate of its own: not paced)" : "");
   try {
@@ -168,7 +172,7 @@ void QtSerialComponent::OnOpenSettled() {
   const std::function<void()> then = TakeOpenSettled();
   if (!driver_->IsOpen()) {
     lastError_ = driver_->ErrorText();
-    qCInfo(lcSerial).noquote() << "COM" << PortIndex() + 1 << "not opened:" << lastError_;
+    qCInfo(lcSerial).noquote() << LogName() << "not opened:" << lastError_;
   } else {
     // The lines as they were when the open began and at each change since, in that order, as a
     // port that had opened at once would have been given them.

@@ -60,6 +60,10 @@ class QtSerialComponent : public SerialComponent {
 
   // True while an Xoff from the other side holds the output (Xon/Xoff flow only).
   bool IsHeldByXoff() const { return heldByXoff_; }
+  // What the log calls the port: its COM number unless named otherwise (a served line's port is
+  // its section's, whatever COM number its settings carry).
+  void SetLogName(QString name) { logName_ = std::move(name); }
+  QString LogName() const;
   bool OutputHeld() const override { return heldByXoff_; }
 
   // For a program that serves many lines at once: text for a pseudo-terminal is gathered into
@@ -156,6 +160,7 @@ class QtSerialComponent : public SerialComponent {
   qsizetype outHead_ = 0;  // bytes of outQueue_ already handed to the driver
   int driverQueued_ = 0;   // the driver's output queue when last asked
   bool heldByXoff_ = false;
+  QString logName_;
   bool pumping_ = false;
   double lastPump_ = -1;
   double lastDriverAsk_ = -1;

@@ -25,6 +25,7 @@ std::unique_ptr<SerialComponent> RealPort(const ServedLineConfig& line) {
   driver->SetTarget(line.target);
   auto port = std::make_unique<QtSerialComponent>(std::move(driver));
   port->SetBulkVirtualLine(true);
+  port->SetLogName(QStringLiteral("[%1]").arg(line.section));
   return port;
 }
 

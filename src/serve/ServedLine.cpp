@@ -336,6 +336,10 @@ void ServedLine::SaveProgram(const QByteArray& program, const QDateTime& start,
     if (!failure && !QFile::rename(path, version)) {
       failure = QStringLiteral("%1 could not be moved to %2").arg(Native(path), Native(version));
     }
+    if (!failure) {
+      qCInfo(lcTransfer).noquote() << config_.section << "moved the old" << name << "to"
+                                   << Native(VersionPath(name, now));
+    }
   }
   if (!failure) failure = WriteWholeFile(path, program);
   if (failure) {
@@ -416,6 +420,7 @@ void ServedLine::Answer(const ProgramRequest& request, const QByteArray& program
   lookahead_.reset();
   sent_ = 0;
   linesSent_ = 0;
+  lastBlock_.clear();
   spoolLine_.clear();
   spoolAfterLineEnd_ = false;
   try {
@@ -520,7 +525,7 @@ void ServedLine::Send() {
           if (port_->OutCount() > kQueueAhead) return;
           port_->SendText(step.bytes);
           sent_ += step.bytes.size();
-          if (step.programLine) ++linesSent_;
+          if (step.programLine) NoteBlockSent(step.bytes);
           break;
         case SendStep::Kind::kSpooledBody:
           spooling_ = true;
@@ -562,7 +567,7 @@ bool ServedLine::TakeSpooledLine() {
     spoolLine_ += blockEnd_;
     port_->SendText(spoolLine_);
     sent_ += spoolLine_.size();
-    if (spoolLine_.size() > blockEnd_.size()) ++linesSent_;
+    if (spoolLine_.size() > blockEnd_.size()) NoteBlockSent(spoolLine_);
     spoolLine_.clear();
   }
   return false;
@@ -577,8 +582,23 @@ void ServedLine::EndSend(TransferResult result, const QString& reason) {
   entry.result = result;
   entry.reason = reason;
   if (sendDirection_ != TransferDirection::kRefusedRequest) Record(entry);
-  qCInfo(lcTransfer).noquote() << config_.section << "sent" << sendName_ << sent_ << "bytes,"
-                               << ResultText(result) << reason;
+  if (sendDirection_ == TransferDirection::kRefusedRequest) {
+    qCInfo(lcTransfer).noquote() << config_.section << "sent the not-found reply for" << sendName_
+                                 << QStringLiteral("(%1 bytes),").arg(sent_) << ResultText(result)
+                                 << reason;
+  } else {
+    QString where;
+    if (result != TransferResult::kCompleted && linesSent_ > 0) {
+      // Where to start again: the control may still hold a few blocks before this one.
+      where = QStringLiteral("; the last block handed to the line was %1line %2 of the program")
+                  .arg(lastBlock_.isEmpty() ? QString() : lastBlock_ + QStringLiteral(", "))
+                  .arg(linesSent_);
+    }
+    qCInfo(lcTransfer).noquote()
+        << config_.section
+        << (sendDirection_ == TransferDirection::kDripFeed ? "drip-fed" : "sent") << sendName_
+        << sent_ << "bytes," << ResultText(result) << reason + where;
+  }
   stream_.reset();
   step_.reset();
   lookahead_.reset();
@@ -589,6 +609,17 @@ void ServedLine::EndSend(TransferResult result, const QString& reason) {
   heldSince_ = QDateTime();
   waitUntil_ = 0;
   if (state_ != State::kFailed && state_ != State::kClosed) Listen();
+}
+
+void ServedLine::NoteBlockSent(const QByteArray& block) {
+  ++linesSent_;
+  // Its sequence number, where it has one ("N4321", after a block delete "/" and spaces).
+  qsizetype i = 0;
+  while (i < block.size() && (block[i] == ' ' || block[i] == '\t' || block[i] == '/')) ++i;
+  if (i >= block.size() || (block[i] != 'N' && block[i] != 'n')) return;
+  qsizetype end = i + 1;
+  while (end < block.size() && block[end] >= '0' && block[end] <= '9') ++end;
+  if (end > i + 1) lastBlock_ = u'N' + QString::fromLatin1(block.mid(i + 1, end - i - 1));
 }
 
 void ServedLine::NoteHold() {

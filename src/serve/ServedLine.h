@@ -98,6 +98,8 @@ class ServedLine {
   void Send();
   bool TakeSpooledLine();
   void EndSend(TransferResult result, const QString& reason);
+  // Counts a program line handed to the line, and keeps its sequence number.
+  void NoteBlockSent(const QByteArray& block);
   // Notes whether the control holds the send now, and since when.
   void NoteHold();
   // The port went away or failed: what was under way ends with it, and the line is tried again.
@@ -140,6 +142,7 @@ class ServedLine {
   qint64 sendTotal_ = 0;
   qint64 sent_ = 0;
   qint64 linesSent_ = 0;
+  QString lastBlock_;  // the sequence number of the last block handed to the line
   QDateTime sendStart_;
   QDateTime heldSince_;  // while the control holds the send
   int sendFlowMode_ = serial_code::kFlowNone;  // the machine's flow control, used while sending

@@ -16,6 +16,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +40,20 @@ const char* const kUsage =
     "                   for good, say); it is recorded as stopped and the line listens again\n"
     "  --help, --version\n";
 
+// Whether stderr is the journal's stream: systemd names it in JOURNAL_STREAM as "device:inode",
+// which a child started with another stderr inherits too, so the stream itself is compared.
+bool StderrIsJournal() {
+#ifndef Q_OS_WIN
+  const QByteArray named = qgetenv("JOURNAL_STREAM");
+  struct stat status {};
+  if (named.isEmpty() || fstat(STDERR_FILENO, &status) != 0) return false;
+  return named == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
+                      QByteArray::number(static_cast<qulonglong>(status.st_ino));
+#else
+  return false;
+#endif
+}
+
 #ifndef Q_OS_WIN
 int signalPipe[2] = {-1, -1};
 
@@ -58,7 +73,11 @@ int main(int argc, char* argv[]) {
     QLoggingCategory::setFilterRules(QStringLiteral("quorva.*.info=true"));
   }
   if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN")) {
-    qSetMessagePattern(QStringLiteral("%{if-warning}warning: %{endif}%{message}"));
+    // journald stamps each line itself; a terminal or a file gets the time in the line.
+    qSetMessagePattern(StderrIsJournal()
+                           ? QStringLiteral("%{if-warning}warning: %{endif}%{message}")
+                           : QStringLiteral("%{time yyyy-MM-dd HH:mm:ss.zzz} "
+                                            "%{if-warning}warning: %{endif}%{message}"));
   }
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
