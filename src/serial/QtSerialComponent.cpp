@@ -89,6 +89,12 @@ void QtSerialComponent::SetBulkVirtualLine(bool bulk) {
   UpdatePollInterval();
 }
 
+void QtSerialComponent::SetPaceVirtualLine(bool pace) {
+  paceVirtualLine_ = pace;
+  UpdatePacing();
+  UpdatePollInterval();
+}
+
 void QtSerialComponent::UpdatePollInterval() {
   const int interval = ServesInBulk() ? kBulkOutputPollMs : kOutputPollMs;
   if (outputPoll_->IntervalMs() == interval) return;
@@ -240,7 +246,7 @@ void QtSerialComponent::Close() {
 
 void QtSerialComponent::UpdatePacing() {
   const int bitsPerSecond = BitsPerSecond(RateCode());
-  if (virtualLine_ || bitsPerSecond <= 0) {
+  if ((virtualLine_ && !paceVirtualLine_) || bitsPerSecond <= 0) {
     pacer_.SetCharacterTime(0);
     return;
   }
@@ -311,6 +317,12 @@ int QtSerialComponent::InCount() {
 
 int QtSerialComponent::OutCount() {
   RequireLine();
+  // A sender waiting on a held queue looks for the Xon itself: the release never rests on the
+  // input signal alone, which a busy system may bring late.
+  if (heldByXoff_ && QueuedBytes() > 0) {
+    TakeInputSometimes();
+    RequireLine();
+  }
   // Whoever asks is waiting for the queue to empty (a sender before its next block): hand the
   // driver what it can take now rather than at the next poll. In bulk, only a whole piece goes
   // at once; the rest goes at the poll.
@@ -487,7 +499,7 @@ void QtSerialComponent::PumpAll() {
 }
 
 bool QtSerialComponent::ServesInBulk() const {
-  return bulkVirtualLine_ && virtualLine_;
+  return bulkVirtualLine_ && virtualLine_ && !paceVirtualLine_;
 }
 
 qint64 QtSerialComponent::HandOver(int size) {

@@ -72,6 +72,10 @@ class QtSerialComponent : public SerialComponent {
   // character (an Xon or Xoff) still goes at once. The bytes and their order are the same; only
   // fewer hand-overs carry them.
   void SetBulkVirtualLine(bool bulk);
+  // Paces a pseudo-terminal by the line time of its settings, as a real port: what waits in the
+  // pseudo-terminal is then what a UART would hold, and no more. For trying how a program keeps a
+  // real line fed, where a pseudo-terminal's own buffer would hide a late hand-over.
+  void SetPaceVirtualLine(bool pace);
 
  protected:
   void ApplyLineSettings() override;
@@ -150,6 +154,7 @@ class QtSerialComponent : public SerialComponent {
   std::vector<ModemLines> linesWhileOpening_;
   bool virtualLine_ = false;  // a pseudo-terminal: no framing, no modem lines, no output queue
   bool bulkVirtualLine_ = false;
+  bool paceVirtualLine_ = false;
   double refusedAt_ = -1;  // when a full pseudo-terminal last refused a hand-over, if pausing
   bool lost_ = false;         // the device went away while open
   int thrownAwayAtClose_ = 0;

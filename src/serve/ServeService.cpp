@@ -25,6 +25,8 @@ std::unique_ptr<SerialComponent> RealPort(const ServedLineConfig& line) {
   driver->SetTarget(line.target);
   auto port = std::make_unique<QtSerialComponent>(std::move(driver));
   port->SetBulkVirtualLine(true);
+  // A benchmark's pseudo-terminals stand for real lines (bench_serve_feed).
+  port->SetPaceVirtualLine(qEnvironmentVariableIntValue("QUORVA_PACE_PSEUDO_TERMINALS") == 1);
   port->SetLogName(QStringLiteral("[%1]").arg(line.section));
   return port;
 }

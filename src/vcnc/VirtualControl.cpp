@@ -263,6 +263,15 @@ void VirtualControl::TakeFromLine(double now) {
     result = pty_.Read(got, due - got.size());
     if (result != PseudoTerminal::ReadResult::kData) break;
   }
+  // A program under way, not held, and the line brought less than it could: the PC lets the
+  // control wait from now until its next character comes.
+  if (!got.isEmpty() && dryFrom_ >= 0) {
+    longestDry_ = std::max(longestDry_, now - dryFrom_);
+    dryFrom_ = -1;
+  }
+  if (!program_.isEmpty() && !buffer_.Holding() && got.size() < due && dryFrom_ < 0) {
+    dryFrom_ = now;
+  }
   if (pty_.Waiting() == 0 && result != PseudoTerminal::ReadResult::kPeerGone &&
       !pty_.PeerPresent()) {
     // Quorva has closed the port and the line has brought everything: the read says so, or
@@ -344,6 +353,9 @@ void VirtualControl::EndProgram() {
   const qint64 overruns = buffer_.Overruns();
   const int holds = buffer_.Holds();
   buffer_.ResetCounts();
+  const double longestDry = longestDry_;
+  longestDry_ = 0;
+  dryFrom_ = -1;
   const double duration = lastByteAt_ - firstByteAt_;
   const qsizetype received = program_.size();
   program_.clear();
@@ -362,14 +374,16 @@ void VirtualControl::EndProgram() {
   }
   output_.line(
       QStringLiteral(
-          "Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8")
+          "Received %1: %2 bytes, %3 lines, %4, %5 holds, %6 overruns, leader %7, trailer %8, "
+          "longest wait for data %9 ms")
           .arg(QFileInfo(path).fileName())
           .arg(unframed.program.size())
           .arg(LineCount(unframed.program))
           .arg(Seconds(duration))
           .arg(holds)
           .arg(overruns)
-          .arg(unframed.leader, unframed.trailer));
+          .arg(unframed.leader, unframed.trailer)
+          .arg(std::lround(longestDry * 1000)));
 }
 
 void VirtualControl::SendControl(char c) {

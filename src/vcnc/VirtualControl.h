@@ -102,6 +102,10 @@ class VirtualControl : public QObject {
   double lastByteAt_ = 0;
   // The last byte, or the Xon after a hold: the gap that ends a program counts from here.
   double quietSince_ = 0;
+  // Since when the line has brought less than it could while the control was not holding, or -1;
+  // and the longest such wait in the program so far, in seconds.
+  double dryFrom_ = -1;
+  double longestDry_ = 0;
 
   // Sending: the control characters first, then the punch at the line rate.
   QByteArray controls_;

@@ -154,6 +154,24 @@ TEST_P(OnEitherLine, NothingIsHandedOverAfterAnXoffHasArrived) {
   EXPECT_EQ(driver_.written, program);
 }
 
+// A sender waiting on a held queue is released by the Xon that has reached the driver, even when
+// its event never comes through: a loaded system may bring it late, and the last piece of a
+// drip-feed has no poll of its own to find it.
+TEST_P(OnEitherLine, AnXonThatArrivesUnannouncedReleasesAWaitingSender) {
+  Open(GetParam());
+  port_.SetBulkVirtualLine(true);
+  driver_.Receive(QByteArray(1, kXoff));
+  const QByteArray program = Program(500);
+  port_.SendText(program);
+  for (int ms = 0; ms < 20; ++ms) Pass();
+  ASSERT_TRUE(port_.IsHeldByXoff());
+  ASSERT_TRUE(driver_.written.isEmpty());
+
+  driver_.Receive(QByteArray(1, kXon), false);
+  while (port_.OutCount() > 0 && Ms() < 10'000) Pass();
+  EXPECT_EQ(driver_.written, program);
+}
+
 struct WriteCase {
   const char* name;
   bool pseudoTerminal;

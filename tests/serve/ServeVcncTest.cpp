@@ -156,14 +156,16 @@ TEST_P(RequestThroughVcnc, IsAnsweredWithTheProgramExactlyAsTheWindowSendsIt) {
 }
 
 // A program too large for the control's memory, fed line by line as it is used: 5 MB at 115200
-// bit/s is nearly eight minutes of line.
+// bit/s is nearly eight minutes of line. The control ends its program only after 30 s without a
+// byte: a busy machine may keep the service from running for a moment, which bench_serve_feed
+// measures; this test is about the bytes.
 TEST_F(ServeVcncTest, ADripFeedRequestFeedsA5MbProgramExactly) {
   QByteArray file;
   for (int n = 1; file.size() < 5 * 1024 * 1024; ++n) {
     file += "N" + QByteArray::number(n) + " G1 X" + QByteArray::number(n % 997) + " Y-2.5 F300\r\n";
   }
   WriteProgram("O5000.NC", file);
-  StartControl("MILL1", {"--request", "5000", "--request-number", "9998"});
+  StartControl("MILL1", {"--request", "5000", "--request-number", "9998", "--gap", "30"});
   StartService();
   EXPECT_TRUE(Saved("MILL1", 900'000) == file) << "the fed program differs";
   EXPECT_TRUE(Said("MILL1").contains(", 0 overruns"));
