@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -227,10 +228,9 @@ std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section
 
 namespace {
 
-// Sections that stand more than once in the file, with the lines they start on: QSettings would
-// merge their keys without a word.
-std::map<QString, QList<int>> RepeatedSections(const QString& configPath) {
-  std::map<QString, QList<int>> starts;
+// Each section of the file with the lines it starts on, in the order it first stands there.
+std::vector<std::pair<QString, QList<int>>> SectionStarts(const QString& configPath) {
+  std::vector<std::pair<QString, QList<int>>> starts;
   QFile file(configPath);
   if (!file.open(QIODevice::ReadOnly)) return {};
   static const QRegularExpression header(QStringLiteral("^\\s*\\[([^\\]]*)\\]"));
@@ -239,11 +239,25 @@ std::map<QString, QList<int>> RepeatedSections(const QString& configPath) {
     ++number;
     const QString text = QString::fromLocal8Bit(file.readLine());
     if (const auto match = header.match(text); match.hasMatch()) {
-      starts[match.captured(1).trimmed()] << number;
+      const QString section = match.captured(1).trimmed();
+      const auto known = std::find_if(starts.begin(), starts.end(),
+                                      [&](const auto& start) { return start.first == section; });
+      if (known == starts.end()) {
+        starts.push_back({section, {number}});
+      } else {
+        known->second << number;
+      }
     }
   }
-  std::erase_if(starts, [](const auto& entry) { return entry.second.size() < 2; });
   return starts;
+}
+
+// Where a section first stands in the file; past the end for one not found as written.
+qsizetype PlaceOf(const std::vector<std::pair<QString, QList<int>>>& starts,
+                  const QString& section) {
+  const auto found = std::find_if(starts.begin(), starts.end(),
+                                  [&](const auto& start) { return start.first == section; });
+  return found - starts.begin();
 }
 
 }  // namespace
@@ -259,17 +273,24 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
     config.problems << QStringLiteral("The service file %1 cannot be read").arg(configPath);
     return config;
   }
-  const std::map<QString, QList<int>> repeated = RepeatedSections(configPath);
-  for (const QString& section : file.childGroups()) {
+  // The sections in the file's order, so that what is said follows the file.
+  const auto starts = SectionStarts(configPath);
+  QStringList sections = file.childGroups();
+  std::stable_sort(sections.begin(), sections.end(), [&](const QString& a, const QString& b) {
+    return PlaceOf(starts, a) < PlaceOf(starts, b);
+  });
+  for (const QString& section : sections) {
     const qsizetype before = config.problems.size();
     std::optional<ServedLineConfig> line = ReadLine(file, section, settingsPath, config.problems);
-    if (const auto twice = repeated.find(section); twice != repeated.end()) {
+    const qsizetype place = PlaceOf(starts, section);
+    if (place < static_cast<qsizetype>(starts.size()) && starts[place].second.size() > 1) {
+      // QSettings would merge the keys of both without a word.
       QStringList numbers;
-      for (const int number : twice->second) numbers << QString::number(number);
+      for (const int number : starts[place].second) numbers << QString::number(number);
       config.problems << QStringLiteral("[%1] stands %2 times in %3 (lines %4): its keys would "
                                         "be mixed; keep one section of that name")
                              .arg(section)
-                             .arg(twice->second.size())
+                             .arg(starts[place].second.size())
                              .arg(configPath, numbers.join(QStringLiteral(", ")));
       line.reset();
     }
@@ -281,8 +302,16 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
     if (line) {
       config.lines.push_back(*line);
     } else {
-      config.refused.push_back(
-          {section, config.problems.mid(before).join(QStringLiteral("; "))});
+      // Each problem names its section already; the refused section is named once.
+      QStringList said = config.problems.mid(before);
+      const QString named = u'[' + section + u']';
+      for (QString& problem : said) {
+        if (!problem.startsWith(named)) continue;
+        problem.remove(0, named.size());
+        if (problem.startsWith(u':')) problem.remove(0, 1);
+        problem = problem.trimmed();
+      }
+      config.refused.push_back({section, said.join(QStringLiteral("; "))});
     }
   }
   // Two lines on one device: the second would take the first's bytes. A switch box between

@@ -105,7 +105,9 @@ TEST_F(ServeConfigTest, RefusesALineWithAProblemAndSaysWhichKeyToMend) {
     EXPECT_TRUE(config.problems.front().startsWith("[LINE]")) << c.name;
     ASSERT_EQ(config.refused.size(), 1u) << c.name;
     EXPECT_EQ(config.refused[0].section, "LINE");
-    EXPECT_EQ(config.refused[0].problem, config.problems.join("; ")) << c.name;
+    EXPECT_TRUE(config.refused[0].problem.contains(QString::fromLatin1(c.said)))
+        << c.name << ": " << config.refused[0].problem.toStdString();
+    EXPECT_FALSE(config.refused[0].problem.startsWith("[LINE]")) << c.name;
   }
 }
 
