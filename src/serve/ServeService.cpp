@@ -130,40 +130,36 @@ bool ServeService::Busy(const ServedLine& line) {
 void ServeService::ApplyConfig(const ServeConfig& config) {
   refused_ = config.refused;
   QSet<QString> waiting;
-  std::vector<std::unique_ptr<ServedLine>> kept;
-  std::vector<const ServedLineConfig*> toOpen;
-  // Each section's line as it was; the old line is closed before a new one opens on its port.
+  // The lines in the file's order; an empty place is a line to open once the old ones are closed,
+  // so that a line's new self never opens while its old self holds the port.
+  std::vector<std::unique_ptr<ServedLine>> kept(config.lines.size());
   const auto take = [&](const QString& section) -> std::unique_ptr<ServedLine> {
     for (auto& old : lines_) {
       if (old && old->Config().section == section) return std::move(old);
     }
     return nullptr;
   };
-  for (const ServedLineConfig& next : config.lines) {
+  for (std::size_t i = 0; i < config.lines.size(); ++i) {
+    const ServedLineConfig& next = config.lines[i];
     std::unique_ptr<ServedLine> line = take(next.section);
-    if (!line) {
-      toOpen.push_back(&next);
-      continue;
-    }
+    if (!line) continue;
     if (line->Config() == next) {
-      kept.push_back(std::move(line));
+      kept[i] = std::move(line);
     } else if (Busy(*line)) {
       if (!waiting_.contains(next.section)) {
         qCInfo(lcSerial).noquote() << QStringLiteral("[%1] changed; the change waits for %2 to end")
                                           .arg(next.section, line->ActivityText());
       }
       waiting.insert(next.section);
-      kept.push_back(std::move(line));
+      kept[i] = std::move(line);
     } else if (!NeedsNewPort(line->Config(), next)) {
       qCInfo(lcSerial).noquote() << DescribeLine(next);
       line->Apply(next);
-      kept.push_back(std::move(line));
+      kept[i] = std::move(line);
     } else {
       qCInfo(lcSerial).noquote() << QStringLiteral("[%1] changed; its port opens again")
                                         .arg(next.section);
       line->Stop();
-      line.reset();
-      toOpen.push_back(&next);
     }
   }
   for (auto& old : lines_) {
@@ -182,10 +178,11 @@ void ServeService::ApplyConfig(const ServeConfig& config) {
     qCInfo(lcSerial).noquote() << QStringLiteral("[%1] is no longer served").arg(old->Config().section);
     old->Stop();
   }
-  for (const ServedLineConfig* next : toOpen) {
-    qCInfo(lcSerial).noquote() << DescribeLine(*next);
-    kept.push_back(std::make_unique<ServedLine>(*next, makePort_(*next), recorder_));
-    kept.back()->Start();
+  for (std::size_t i = 0; i < config.lines.size(); ++i) {
+    if (kept[i]) continue;
+    qCInfo(lcSerial).noquote() << DescribeLine(config.lines[i]);
+    kept[i] = std::make_unique<ServedLine>(config.lines[i], makePort_(config.lines[i]), recorder_);
+    kept[i]->Start();
   }
   lines_ = std::move(kept);
   waiting_ = std::move(waiting);
