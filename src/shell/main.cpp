@@ -12,7 +12,7 @@
 #include "config/SettingsLock.h"
 #include "record/LogPrinter.h"
 #include "shell/CommandLine.h"
-#include "serve/ServeService.h"
+#include "serve/ServeRendezvous.h"
 #include "shell/MainWindow.h"
 #include "shell/SerialPortFactory.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
   };
   quorva::MainWindow window(quorva::MainWindow::Services{programFolder, dialogs, *serialPort,
                                                          scanPortList, endProgram, DataFolder(),
-                                                         quorva::ServeService::DefaultSocketPath()});
+                                                         quorva::serve_socket::CandidateFolders()});
   window.ShowCentred();
   window.SweepRecordArchive();
   return QApplication::exec();

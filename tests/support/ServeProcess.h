@@ -26,6 +26,8 @@ class ServeProcess {
   // SIGTERM, and SIGKILL when it has not ended within 5 s.
   void Stop();
 
+  // The service's socket folder, runtimeFolder/quorva, and its socket there.
+  QString Folder() const;
   QString Socket() const;
   // What the running service answers to "status"; empty when it does not answer.
   QString Status() const;
