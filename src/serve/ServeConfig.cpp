@@ -10,6 +10,7 @@
 #include "config/SettingsFile.h"
 #include "config/SetupForm.h"
 #include "common/TextNumbers.h"
+#include "serial/PortsSection.h"
 #include "serve/ServeRules.h"
 
 namespace quorva {
@@ -103,9 +104,24 @@ std::optional<MachineRecord> WindowMachine(const QString& settingsPath, const QS
   return std::nullopt;
 }
 
+// A machine's port as --check and the status show it, with the mapping that names its device:
+// "COM1 = /dev/ttyUSB0 ([Ports])". The service's environment is not the window's, so where the
+// device comes from is worth seeing.
+QString PortText(int index, const PortMap& ports, const PortTarget& target) {
+  QString text = QStringLiteral("COM%1 = %2").arg(index + 1).arg(target.text);
+  const QString mappedBy = PortMappedBy(index, ports);
+  if (mappedBy == ports.origin && !mappedBy.isEmpty()) {
+    text += QStringLiteral(" ([%1])").arg(QLatin1StringView(kPortsSection));
+  } else if (!mappedBy.isEmpty()) {
+    text += QStringLiteral(" (%1)").arg(mappedBy);
+  }
+  return text;
+}
+
 // The line of one section; nothing, with the problems said, when it cannot be served.
 std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section,
-                                         const QString& settingsPath, QStringList& problems) {
+                                         const QString& settingsPath, const PortMap& ports,
+                                         QStringList& problems) {
   const qsizetype before = problems.size();
   ServedLineConfig line;
   line.section = section;
@@ -129,8 +145,8 @@ std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section
       line.machineName = (*machine)[Field::MCNAME];
       const double com = LeadingNumber(line.machine[Field::MCPORT]);
       const int index = static_cast<int>(com) - 1;
-      line.target = PortTargetForPort(index);
-      line.portText = QStringLiteral("COM%1 = %2").arg(index + 1).arg(line.target.text);
+      line.target = PortTargetForPort(index, ports);
+      line.portText = PortText(index, ports, line.target);
     }
   } else if (!port.isEmpty()) {
     line.machine = MachineRecord::NewMachine();
@@ -230,8 +246,10 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
     config.problems << QStringLiteral("The service file %1 cannot be read").arg(configPath);
     return config;
   }
+  const PortMap ports = ReadPortsSection(configPath, config.problems);
   for (const QString& section : file.childGroups()) {
-    if (auto line = ReadLine(file, section, settingsPath, config.problems)) {
+    if (IsPortsSection(section)) continue;
+    if (auto line = ReadLine(file, section, settingsPath, ports, config.problems)) {
       config.lines.push_back(*line);
     }
   }
