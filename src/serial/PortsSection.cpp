@@ -48,22 +48,25 @@ PortMap ReadPortsSection(const QString& configPath, QStringList& problems) {
       const int com = ComNumber(key);
       if (key.compare(QStringLiteral("Port"), Qt::CaseInsensitive) == 0 ||
           key.compare(QStringLiteral("Machine"), Qt::CaseInsensitive) == 0) {
-        problems << QStringLiteral("%1: [%2] maps COM numbers to devices and is no line; give "
-                                   "the line a section of another name")
+        problems << QStringLiteral(
+                        "%1: [%2] maps COM numbers to devices and is no line; give "
+                        "the line a section of another name")
                         .arg(entry, section);
         continue;
       }
       if (com == 0) {
-        problems << QStringLiteral("%1: a COM number from COM1 to COM%2 is wanted before the "
-                                   "\"=\", e.g. COM1=/dev/ttyUSB0")
+        problems << QStringLiteral(
+                        "%1: a COM number from COM1 to COM%2 is wanted before the "
+                        "\"=\", e.g. COM1=/dev/ttyUSB0")
                         .arg(entry)
                         .arg(kMostComNumber);
         continue;
       }
       const PortTarget target = ReadPortTarget(value);
       if (value.isEmpty()) {
-        problems << QStringLiteral("%1: a device or a network target is wanted after the \"=\", "
-                                   "e.g. COM%2=/dev/ttyUSB0")
+        problems << QStringLiteral(
+                        "%1: a device or a network target is wanted after the \"=\", "
+                        "e.g. COM%2=/dev/ttyUSB0")
                         .arg(entry)
                         .arg(com);
       } else if (!target.problem.isEmpty()) {
@@ -74,8 +77,8 @@ PortMap ReadPortsSection(const QString& configPath, QStringList& problems) {
                         .arg(entry, value);
 #endif
       } else if (map.byComNumber.count(com) != 0) {
-        problems << QStringLiteral("%1: COM%2 is mapped twice in [%3]").arg(entry).arg(com).arg(
-                        section);
+        problems
+            << QStringLiteral("%1: COM%2 is mapped twice in [%3]").arg(entry).arg(com).arg(section);
       } else {
         map.byComNumber[com] = value;
       }

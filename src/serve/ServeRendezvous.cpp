@@ -78,7 +78,8 @@ QString ServiceFolder() {
   if (const QString session = SessionRuntimeFolder(); !session.isEmpty()) {
     return QDir::cleanPath(session + QStringLiteral("/quorva"));
   }
-  if (QFileInfo(UserRuntimeFolder()).isDir()) return UserRuntimeFolder() + QStringLiteral("/quorva");
+  const QString user = UserRuntimeFolder();
+  if (QFileInfo(user).isDir()) return user + QStringLiteral("/quorva");
   return QStringLiteral("/tmp/quorva-%1").arg(getuid());
 #endif
 }

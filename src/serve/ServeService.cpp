@@ -161,7 +161,8 @@ void ServeService::ApplyConfig(const ServeConfig& config) {
 }
 
 QString ServeService::DefaultSocketPath() {
-  return QDir(serve_socket::ServiceFolder()).filePath(QString::fromLatin1(serve_socket::kSocketName));
+  return QDir(serve_socket::ServiceFolder())
+      .filePath(QString::fromLatin1(serve_socket::kSocketName));
 }
 
 bool ServeService::ListenOnSocket() {
@@ -275,7 +276,8 @@ QString ServeService::Ask(const QStringList& folders, const QString& request, QS
   QStringList refused;
   const QString path = serve_socket::ConnectToService(socket, folders, refused, timeoutMs);
   if (path.isEmpty()) {
-    refused << QStringLiteral("quorva-serve is not running for this user (no service listens in %1)")
+    refused << QStringLiteral(
+                   "quorva-serve is not running for this user (no service listens in %1)")
                    .arg(folders.join(QStringLiteral(", ")));
     problem = refused.join(u'\n');
     return {};

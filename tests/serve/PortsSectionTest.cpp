@@ -119,11 +119,11 @@ TEST_F(PortsSectionTest, TheServiceAndTheWindowOpenTheDevicePortsNames) {
   ASSERT_TRUE(mill.IsOpen());
   const ScopedEnvironmentVariable noCom1("QUORVA_COM1", nullptr);
   WriteMachine("MILL1", 1);
-  Write("quorva-serve.ini", "[Ports]\nCOM1=" + QFile::encodeName(mill.DeviceName()) +
-                                "\n[MILL1]\nMachine=MILL1\n");
+  Write("quorva-serve.ini",
+        "[Ports]\nCOM1=" + QFile::encodeName(mill.DeviceName()) + "\n[MILL1]\nMachine=MILL1\n");
   testing_support::ServeProcess serve(Path("run"), Path("data"));
-  ASSERT_TRUE(serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"),
-                          Path("Quorva.ini")));
+  ASSERT_TRUE(
+      serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"), Path("Quorva.ini")));
   const QString served = "[MILL1] MILL1 on COM1 = " + mill.DeviceName() + " ([Ports]): listening";
   ASSERT_TRUE(WaitUntil([&] { return serve.Status().contains(served); }))
       << serve.Status().toStdString();

@@ -6,6 +6,12 @@
 #ifndef Q_OS_WIN
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +21,10 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "serve/ServeClient.h"
 #include "serve/ServeRendezvous.h"
+#include "serve/ServeService.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -115,10 +117,10 @@ class ServeRendezvousTest : public testing::Test {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUORVA_SERVE_PATH),
-                  QStringList{"--config", Path("quorva-serve.ini"), "--settings",
-                              Path("Quorva.ini")} +
-                      arguments);
+    process.start(
+        QStringLiteral(QUORVA_SERVE_PATH),
+        QStringList{"--config", Path("quorva-serve.ini"), "--settings", Path("Quorva.ini")} +
+            arguments);
     Run run;
     if (!process.waitForFinished(30'000)) {
       process.kill();
@@ -222,9 +224,39 @@ TEST_F(ServeRendezvousTest, AnotherUsersListenerIsNotAsked) {
   EXPECT_EQ(window.Borrow(0), std::nullopt) << "the window believed the other user's answer";
 
   testing_support::ServeProcess serve(runtime, Path("data"));
-  ASSERT_TRUE(serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"),
-                          Path("Quorva.ini")));
+  ASSERT_TRUE(
+      serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"), Path("Quorva.ini")));
   EXPECT_TRUE(WaitUntil([&] { return serve.Status().contains("listening"); }));
+}
+
+// systemd makes /run/<RuntimeDirectory> of the unit for the user and names it in
+// $RUNTIME_DIRECTORY: the service listens there, and it is the first folder the window looks in.
+TEST_F(ServeRendezvousTest, TheUnitsFolderIsWhereTheServiceListensAndTheWindowLooksFirst) {
+  QFile unit(QStringLiteral(QUORVA_SERVE_UNIT));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly | QIODevice::Text));
+  QString folder;
+  QString mode;
+  for (const QString& line : QString::fromUtf8(unit.readAll()).split(u'\n')) {
+    if (line.startsWith("RuntimeDirectory=")) folder = line.section(u'=', 1);
+    if (line.startsWith("RuntimeDirectoryMode=")) mode = line.section(u'=', 1);
+  }
+  EXPECT_EQ(mode, "0700");
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const ScopedEnvironmentVariable noSession("XDG_RUNTIME_DIR", nullptr);
+  EXPECT_EQ("/run/" + folder.replace("%i", QString::fromLocal8Bit(user->pw_name)),
+            serve_socket::CandidateFolders().value(0));
+
+  const QString made = Path("made-by-systemd");
+  ASSERT_EQ(mkdir(QFile::encodeName(made).constData(), 0700), 0);
+  const ScopedEnvironmentVariable systemd("RUNTIME_DIRECTORY", QFile::encodeName(made));
+  testing_support::ServeProcess serve(Path("run"), Path("data"));
+  ASSERT_TRUE(
+      serve.Start(QStringLiteral(QUORVA_SERVE_PATH), Path("quorva-serve.ini"), Path("Quorva.ini")));
+  QString problem;
+  EXPECT_TRUE(WaitUntil([&] {
+    return ServeService::Ask({made}, "status", problem, 1000).contains("listening");
+  })) << problem.toStdString();
 }
 
 // The window and --status look for the service each time they need it: one started after them
@@ -238,8 +270,9 @@ TEST_F(ServeRendezvousTest, TheWindowAndStatusFindAServiceThatStartedAfterThem) 
 
   const Run none = Serve({"--status"}, runtime);
   EXPECT_EQ(none.exitCode, 1);
-  EXPECT_TRUE(none.err.contains("quorva-serve is not running for this user (no service listens in") &&
-              none.err.contains(QDir(runtime).filePath("quorva")))
+  EXPECT_TRUE(
+      none.err.contains("quorva-serve is not running for this user (no service listens in") &&
+      none.err.contains(QDir(runtime).filePath("quorva")))
       << none.err.toStdString();
 
   testing_support::ServeProcess serve(runtime, Path("data"));

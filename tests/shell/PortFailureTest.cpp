@@ -127,9 +127,9 @@ TEST_F(PortFailureTest, APortsSectionMappingIsNamedAndIsWhereToMapAnother) {
   SelectMachine();
   ASSERT_FALSE(port.IsOpen());
   const QString origin = "[Ports] in " + QDir::toNativeSeparators(file);
-  ExpectSays(DetailsOnClick(), {"COM1 is the device " + device + " (set by " + origin + ").",
-                                "map it in " + origin + ", e.g.\n    COM1=",
-                                "quorva-serve reads the same line."});
+  ExpectSays(DetailsOnClick(),
+             {"COM1 is the device " + device + " (set by " + origin + ").",
+              "map it in " + origin + ", e.g.\n    COM1=", "quorva-serve reads the same line."});
 }
 
 TEST_F(PortFailureTest, AFileIsNoSerialDevice) {
