@@ -107,9 +107,8 @@ PortDiagnosis DiagnosePort(int portIndex) {
   PortDiagnosis d;
   d.com = portIndex + 1;
   d.device = DeviceNameForPort(portIndex);
-  if (!qEnvironmentVariable(MappingVariable(d.com).toLatin1().constData()).isEmpty()) {
-    d.mappedBy = MappingVariable(d.com);
-  }
+  d.mappedBy = PortMappedBy(portIndex);
+  d.portMap = UsedPortMap().origin;
   const PortTarget target = ReadPortTarget(d.device);
   if (target.IsNetwork()) {
     d.cause = PortDiagnosis::Cause::kNetwork;
@@ -188,19 +187,35 @@ QString ExplainPortFailure(const PortDiagnosis& d, const QString& failure) {
                            .arg(d.com)
                            .arg(d.device)
                      : QStringLiteral("COM%1 is the device %2").arg(d.com).arg(d.device);
-  text += d.mappedBy.isEmpty() ? QStringLiteral(" (COM%1 stands for it when %2 is not set).")
-                                     .arg(d.com)
-                                     .arg(MappingVariable(d.com))
-                               : QStringLiteral(" (set by %1).").arg(d.mappedBy);
+  if (!d.mappedBy.isEmpty()) {
+    text += QStringLiteral(" (set by %1).").arg(d.mappedBy);
+  } else if (d.portMap.isEmpty()) {
+    text += QStringLiteral(" (COM%1 stands for it when %2 is not set).")
+                .arg(d.com)
+                .arg(MappingVariable(d.com));
+  } else {
+    text += QStringLiteral(" (COM%1 stands for it when neither %2 nor %3 maps it).")
+                .arg(d.com)
+                .arg(MappingVariable(d.com), d.portMap);
+  }
   if (!failure.isEmpty()) text += QStringLiteral("\n\nWhat went wrong: %1").arg(failure);
   text += QStringLiteral("\n\n");
   const QString example = d.present.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : d.present.first();
+  // Where the window and the service share a [Ports] section, that is the place to map it, unless
+  // the environment's variable overrides it here.
   const QString mapHint =
-      QStringLiteral(
-          "To use another device as COM%1, start Quorva with %2 set to it, e.g.\n"
-          "    %2=%3 quorva")
-          .arg(d.com)
-          .arg(MappingVariable(d.com), example);
+      d.portMap.isEmpty() || d.mappedBy == MappingVariable(d.com)
+          ? QStringLiteral(
+                "To use another device as COM%1, start Quorva with %2 set to it, e.g.\n"
+                "    %2=%3 quorva")
+                .arg(d.com)
+                .arg(MappingVariable(d.com), example)
+          : QStringLiteral(
+                "To use another device as COM%1, map it in %2, e.g.\n"
+                "    COM%1=%3\n"
+                "then start Quorva again; quorva-serve reads the same line.")
+                .arg(d.com)
+                .arg(d.portMap, example);
   switch (d.cause) {
     case PortDiagnosis::Cause::kMissing:
       text += QStringLiteral("There is no such serial device (%1).\n\n").arg(d.systemReason);

@@ -20,7 +20,8 @@ struct PortDiagnosis {
 
   int com = 0;           // 1 for COM1
   QString device;        // the device COMn stands for, e.g. /dev/ttyS1
-  QString mappedBy;      // "QUORVA_COM2" when that variable names the device, else empty
+  QString mappedBy;      // what names the device: "QUORVA_COM2", "[Ports] in FILE", else empty
+  QString portMap;       // the [Ports] section the window read, "[Ports] in FILE"; empty: none
   Cause cause = Cause::kOpens;
   QString systemReason;  // the system's own words, e.g. "No such file or directory"
   QString holder;        // for kBusy: the program holding the device, e.g. "minicom (process 812)"

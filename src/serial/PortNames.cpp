@@ -2,14 +2,27 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <utility>
 
 namespace quorva {
 
 namespace {
 
-QString MappedText(int portIndex) {
-  const QByteArray variable = QByteArrayLiteral("QUORVA_COM") + QByteArray::number(portIndex + 1);
-  return qEnvironmentVariable(variable.constData());
+QByteArray MappingVariable(int portIndex) {
+  return QByteArrayLiteral("QUORVA_COM") + QByteArray::number(portIndex + 1);
+}
+
+// The environment's mapping wins over the file's, as it did before there was a file.
+QString MappedText(int portIndex, const PortMap& map) {
+  const QString named = qEnvironmentVariable(MappingVariable(portIndex).constData());
+  if (!named.isEmpty()) return named;
+  const auto entry = map.byComNumber.find(portIndex + 1);
+  return entry != map.byComNumber.end() ? entry->second : QString();
+}
+
+PortMap& ProcessPortMap() {
+  static PortMap map;
+  return map;
 }
 
 constexpr struct {
@@ -68,10 +81,10 @@ PortTarget ReadPortTarget(const QString& text) {
   return target;
 }
 
-QString DeviceNameForPort(int portIndex) {
+QString DeviceNameForPort(int portIndex, const PortMap& map) {
   if (portIndex < 0) return {};
   const int com = portIndex + 1;
-  const QString named = MappedText(portIndex);
+  const QString named = MappedText(portIndex, map);
 #ifdef Q_OS_WIN
   // COMn is COMn, unless it is mapped to a device server.
   if (ReadPortTarget(named).IsNetwork()) return named;
@@ -82,8 +95,37 @@ QString DeviceNameForPort(int portIndex) {
 #endif
 }
 
+QString DeviceNameForPort(int portIndex) {
+  return DeviceNameForPort(portIndex, UsedPortMap());
+}
+
+QString PortMappedBy(int portIndex, const PortMap& map) {
+  if (portIndex < 0) return {};
+  if (!qEnvironmentVariable(MappingVariable(portIndex).constData()).isEmpty()) {
+    return QString::fromLatin1(MappingVariable(portIndex));
+  }
+  if (map.byComNumber.count(portIndex + 1) != 0) return map.origin;
+  return {};
+}
+
+QString PortMappedBy(int portIndex) {
+  return PortMappedBy(portIndex, UsedPortMap());
+}
+
+void UsePortMap(PortMap map) {
+  ProcessPortMap() = std::move(map);
+}
+
+const PortMap& UsedPortMap() {
+  return ProcessPortMap();
+}
+
+PortTarget PortTargetForPort(int portIndex, const PortMap& map) {
+  return ReadPortTarget(DeviceNameForPort(portIndex, map));
+}
+
 PortTarget PortTargetForPort(int portIndex) {
-  return ReadPortTarget(DeviceNameForPort(portIndex));
+  return PortTargetForPort(portIndex, UsedPortMap());
 }
 
 }  // namespace quorva

@@ -2,15 +2,35 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <map>
 
 namespace quorva {
 
+// COM numbers mapped to devices by the [Ports] section of quorva-serve.ini (COM1=/dev/ttyUSB0).
+// The window and the service read the same section, so a COM number is one device for both.
+struct PortMap {
+  QString origin;                      // "[Ports] in /path/quorva-serve.ini"; empty: no section
+  std::map<int, QString> byComNumber;  // 1 for COM1: the device or network target as written
+};
+
 // The device that COM number (portIndex + 1) stands for. On Windows COMn is COMn. Elsewhere the
 // environment variable QUORVA_COMn names the device when it is set (a USB adapter, a virtual
-// port), else COMn is /dev/ttyS<n-1>. On every system QUORVA_COMn may name a port of a serial
-// device server instead (rfc2217://host:port or tcp://host:port), given back as it is written.
-// Empty for an index below 0.
+// port), else the map's entry for COMn, else COMn is /dev/ttyS<n-1>. On every system a mapping
+// may name a port of a serial device server instead (rfc2217://host:port or tcp://host:port),
+// given back as it is written. Empty for an index below 0.
+QString DeviceNameForPort(int portIndex, const PortMap& map);
+
+// The same with the map this process uses (UsePortMap).
 QString DeviceNameForPort(int portIndex);
+
+// What maps COM number (portIndex + 1): "QUORVA_COM2" when that variable is set, the map's origin
+// when it has an entry for the number, else empty (the system's own name).
+QString PortMappedBy(int portIndex, const PortMap& map);
+QString PortMappedBy(int portIndex);
+
+// The map this process uses from now on: the window's, read at its start.
+void UsePortMap(PortMap map);
+const PortMap& UsedPortMap();
 
 // What a COM number stands for: a serial device of this computer, or a port of a serial device
 // server on the network, reached by Telnet with the COM port option (RFC 2217), which carries the
@@ -33,6 +53,7 @@ struct PortTarget {
 PortTarget ReadPortTarget(const QString& text);
 
 // What COM number (portIndex + 1) stands for.
+PortTarget PortTargetForPort(int portIndex, const PortMap& map);
 PortTarget PortTargetForPort(int portIndex);
 
 }  // namespace quorva

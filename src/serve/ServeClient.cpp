@@ -1,31 +1,31 @@
 #include "serve/ServeClient.h"
 
-#include <QFileInfo>
-
 #include "common/Logging.h"
 #include "serial/PortNames.h"
+#include "serve/ServeRendezvous.h"
 #include "serve/ServeSocket.h"
 
 namespace quorva {
 
-ServeClient::ServeClient(QString socketPath) : socketPath_(std::move(socketPath)) {}
+ServeClient::ServeClient(QStringList folders) : folders_(std::move(folders)) {}
+
+bool ServeClient::Connect() {
+  QStringList refused;
+  // The service that answers must be this user's own: a socket or a folder put there by another
+  // user is not asked.
+  const QString found = serve_socket::ConnectToService(socket_, folders_, refused, kAnswerMs);
+  for (const QString& problem : refused) {
+    if (refusedSaid_.contains(problem)) continue;
+    refusedSaid_ << problem;
+    qCWarning(lcSerial).noquote() << problem;
+  }
+  // No service: the window goes on as it always has.
+  return !found.isEmpty();
+}
 
 std::optional<QString> ServeClient::Ask(const QString& request) {
-  if (socket_.state() != QLocalSocket::ConnectedState) {
-    // No socket, no service: the window goes on as it always has.
-    if (!QFileInfo::exists(socketPath_)) return std::nullopt;
-    socket_.abort();
-    socket_.connectToServer(socketPath_);
-    if (!socket_.waitForConnected(kAnswerMs)) return std::nullopt;
-    // The service that answers must be this user's own: a socket put there by another user is
-    // not asked.
-    if (!serve_socket::PeerIsOwnUser(socket_)) {
-      qCWarning(lcSerial).noquote() << "the socket" << socketPath_
-                                    << "is not quorva-serve's of this user; not asked";
-      socket_.abort();
-      return std::nullopt;
-    }
-  }
+  // A service that ended has closed the connection: the next one is looked for afresh.
+  if (socket_.state() != QLocalSocket::ConnectedState && !Connect()) return std::nullopt;
   std::optional<QString> answer = serve_socket::Exchange(socket_, request, kAnswerMs);
   if (!answer) {
     qCWarning(lcSerial) << "quorva-serve did not answer; the port is opened without it";

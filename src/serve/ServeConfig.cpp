@@ -12,6 +12,7 @@
 #include "config/SettingsFile.h"
 #include "config/SetupForm.h"
 #include "common/TextNumbers.h"
+#include "serial/PortsSection.h"
 #include "serve/ServeRules.h"
 
 namespace quorva {
@@ -112,9 +113,24 @@ std::optional<MachineRecord> WindowMachine(const QString& settingsPath, const QS
   return std::nullopt;
 }
 
+// A machine's port as --check and the status show it, with the mapping that names its device:
+// "COM1 = /dev/ttyUSB0 ([Ports])". The service's environment is not the window's, so where the
+// device comes from is worth seeing.
+QString PortText(int index, const PortMap& ports, const PortTarget& target) {
+  QString text = QStringLiteral("COM%1 = %2").arg(index + 1).arg(target.text);
+  const QString mappedBy = PortMappedBy(index, ports);
+  if (mappedBy == ports.origin && !mappedBy.isEmpty()) {
+    text += QStringLiteral(" ([%1])").arg(QLatin1StringView(kPortsSection));
+  } else if (!mappedBy.isEmpty()) {
+    text += QStringLiteral(" (%1)").arg(mappedBy);
+  }
+  return text;
+}
+
 // The line of one section; nothing, with the problems said, when it cannot be served.
 std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section,
-                                         const QString& settingsPath, QStringList& problems) {
+                                         const QString& settingsPath, const PortMap& ports,
+                                         QStringList& problems) {
   const qsizetype before = problems.size();
   ServedLineConfig line;
   line.section = section;
@@ -138,8 +154,8 @@ std::optional<ServedLineConfig> ReadLine(QSettings& file, const QString& section
       line.machineName = (*machine)[Field::MCNAME];
       const double com = LeadingNumber(line.machine[Field::MCPORT]);
       const int index = static_cast<int>(com) - 1;
-      line.target = PortTargetForPort(index);
-      line.portText = QStringLiteral("COM%1 = %2").arg(index + 1).arg(line.target.text);
+      line.target = PortTargetForPort(index, ports);
+      line.portText = PortText(index, ports, line.target);
     }
   } else if (!port.isEmpty()) {
     line.machine = MachineRecord::NewMachine();
@@ -274,14 +290,17 @@ ServeConfig ReadServeConfig(const QString& configPath, const QString& settingsPa
     return config;
   }
   // The sections in the file's order, so that what is said follows the file.
+  const PortMap ports = ReadPortsSection(configPath, config.problems);
   const auto starts = SectionStarts(configPath);
   QStringList sections = file.childGroups();
   std::stable_sort(sections.begin(), sections.end(), [&](const QString& a, const QString& b) {
     return PlaceOf(starts, a) < PlaceOf(starts, b);
   });
   for (const QString& section : sections) {
+    if (IsPortsSection(section)) continue;
     const qsizetype before = config.problems.size();
-    std::optional<ServedLineConfig> line = ReadLine(file, section, settingsPath, config.problems);
+    std::optional<ServedLineConfig> line =
+        ReadLine(file, section, settingsPath, ports, config.problems);
     const qsizetype place = PlaceOf(starts, section);
     if (place < static_cast<qsizetype>(starts.size()) && starts[place].second.size() > 1) {
       // QSettings would merge the keys of both without a word.

@@ -9,12 +9,8 @@
 #include "common/Logging.h"
 #include "serial/PortDriver.h"
 #include "serial/QtSerialComponent.h"
+#include "serve/ServeRendezvous.h"
 #include "serve/ServeSocket.h"
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace quorva {
 
@@ -57,11 +53,13 @@ ServeService::~ServeService() {
 bool ServeService::Start() {
   wanted_ = ReadServeConfig(paths_.config, paths_.settings);
   for (const QString& problem : wanted_.problems) qCWarning(lcSerial).noquote() << problem;
+  // A service that does not start (another one runs, the socket's folder is planted) touches no
+  // port.
+  if (!paths_.socket.isEmpty() && !ListenOnSocket()) return false;
   ApplyConfig(wanted_);
   for (const QString& path : {paths_.config, paths_.settings}) {
     if (QFileInfo::exists(path)) watcher_.addPath(path);
   }
-  if (!paths_.socket.isEmpty() && !ListenOnSocket()) return false;
   ticker_.start();
   if (lines_.empty()) {
     qCWarning(lcSerial).noquote() << "no line to serve; the service waits for"
@@ -189,47 +187,43 @@ void ServeService::ApplyConfig(const ServeConfig& config) {
 }
 
 QString ServeService::DefaultSocketPath() {
-  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-#ifndef Q_OS_WIN
-  // A system service has no XDG_RUNTIME_DIR of its own: the user's, where the user's window finds
-  // it (it stays while the user lingers).
-  const QString users = QStringLiteral("/run/user/%1").arg(getuid());
-  if (runtime.isEmpty() && QFileInfo(users).isDir()) runtime = users;
-  if (runtime.isEmpty()) runtime = QDir::tempPath() + QStringLiteral("/quorva-%1").arg(getuid());
-#else
-  if (runtime.isEmpty()) runtime = QDir::tempPath();
-#endif
-  return QDir(runtime).filePath(QStringLiteral("quorva/serve.sock"));
+  return QDir(serve_socket::ServiceFolder())
+      .filePath(QString::fromLatin1(serve_socket::kSocketName));
 }
 
 bool ServeService::ListenOnSocket() {
   const QString folder = QFileInfo(paths_.socket).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    qCWarning(lcSerial).noquote() << "cannot make the folder" << folder;
+  if (const QString problem = serve_socket::PrepareServiceFolder(folder); !problem.isEmpty()) {
+    qCWarning(lcSerial).noquote() << problem << "quorva-serve does not start.";
     return false;
   }
-#ifndef Q_OS_WIN
-  // Only this user may reach the socket: the folder is closed to everyone else.
-  if (chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
-    qCWarning(lcSerial).noquote() << "cannot close the folder" << folder << "to other users";
+  QStringList folders = serve_socket::CandidateFolders();
+  if (!folders.contains(folder)) {
+    qCWarning(lcSerial).noquote() << "the window does not look for the socket in" << folder
+                                  << "- it looks in" << folders.join(QStringLiteral(", "));
+    folders << folder;
+  }
+  // One service per user: another, wherever a window would find it, holds the lines already. A
+  // socket left by a service that died is taken over.
+  QLocalSocket running;
+  QStringList refused;
+  const QString found = serve_socket::ConnectToService(running, folders, refused, 1000);
+  for (const QString& problem : refused) qCWarning(lcSerial).noquote() << problem;
+  if (!found.isEmpty() &&
+      serve_socket::Exchange(running, QStringLiteral("status"), 1000).has_value()) {
+    qCWarning(lcSerial).noquote() << "quorva-serve is already running for this user on" << found;
     return false;
   }
-#endif
-  // A socket left by a service that died is taken over; a running service answers and keeps it.
-  QString problem;
-  if (QFileInfo::exists(paths_.socket)) {
-    if (!Ask(paths_.socket, QStringLiteral("status"), problem, 1000).isNull() && problem.isEmpty()) {
-      qCWarning(lcSerial).noquote() << "quorva-serve is already running on" << paths_.socket;
-      return false;
-    }
-    QLocalServer::removeServer(paths_.socket);
-  }
+  running.abort();
+  QLocalServer::removeServer(paths_.socket);
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_.listen(paths_.socket)) {
     qCWarning(lcSerial).noquote() << "cannot listen on" << paths_.socket << "-"
                                   << server_.errorString();
     return false;
   }
+  qCInfo(lcSerial).noquote() << "the window and quorva-serve --status find the service on"
+                             << paths_.socket;
   return true;
 }
 
@@ -315,17 +309,21 @@ void ServeService::ClientGone(QLocalSocket* client) {
   }
 }
 
-QString ServeService::Ask(const QString& path, const QString& request, QString& problem,
+QString ServeService::Ask(const QStringList& folders, const QString& request, QString& problem,
                           int timeoutMs) {
   QLocalSocket socket;
-  socket.connectToServer(path);
-  if (!socket.waitForConnected(timeoutMs)) {
-    problem = socket.errorString();
+  QStringList refused;
+  const QString path = serve_socket::ConnectToService(socket, folders, refused, timeoutMs);
+  if (path.isEmpty()) {
+    refused << QStringLiteral(
+                   "quorva-serve is not running for this user (no service listens in %1)")
+                   .arg(folders.join(QStringLiteral(", ")));
+    problem = refused.join(u'\n');
     return {};
   }
   std::optional<QString> answer = serve_socket::Exchange(socket, request, timeoutMs);
   if (!answer) {
-    problem = QStringLiteral("quorva-serve did not answer");
+    problem = QStringLiteral("quorva-serve on %1 did not answer").arg(path);
     return {};
   }
   problem.clear();

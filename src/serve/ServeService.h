@@ -40,8 +40,9 @@ class ServeService : public QObject {
   ServeService(Paths paths, PortMaker makePort = {});
   ~ServeService() override;
 
-  // Reads the files and opens every line; false when there is no line to serve (the problems have
-  // been said).
+  // Reads the files, listens on the socket and opens every line; false, with the reason said and
+  // no port touched, when it cannot listen (another service of this user runs, or the socket's
+  // folder is not the user's own).
   bool Start();
   // Ends the service: nothing new starts, receives under way go to the archive, transfers under
   // way are recorded as stopped, ports close.
@@ -55,11 +56,12 @@ class ServeService : public QObject {
   // section that is not served, with why.
   QStringList Status() const;
 
-  // The socket's path for this user: $XDG_RUNTIME_DIR/quorva/serve.sock.
+  // Where a service started now listens (see serve_socket::ServiceFolder).
   static QString DefaultSocketPath();
-  // What the running service at path says to request ("status", "lend COM1", ...); empty with
-  // problem set when it cannot be reached.
-  static QString Ask(const QString& path, const QString& request, QString& problem,
+  // What this user's running service says to request ("status", "lend COM1", ...), looked for in
+  // folders in their order (serve_socket::CandidateFolders()). Empty, with problem set, when none
+  // answers: every folder and socket passed over as another user's, then why nothing answered.
+  static QString Ask(const QStringList& folders, const QString& request, QString& problem,
                      int timeoutMs = 3000);
 
  private:

@@ -3,25 +3,38 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
-#ifdef Q_OS_LINUX
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace quorva::serve_socket {
 
-bool PeerIsOwnUser(QLocalSocket& socket) {
-#ifdef Q_OS_LINUX
+std::optional<qint64> PeerUser(QLocalSocket& socket) {
+  const auto descriptor = static_cast<int>(socket.socketDescriptor());
+#if defined(Q_OS_LINUX)
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  if (getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                 &credentials, &length) != 0) {
-    return false;
-  }
-  return credentials.uid == getuid();
+  if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return {};
+  return credentials.uid;
+#elif !defined(Q_OS_WIN)
+  uid_t user = 0;
+  gid_t group = 0;
+  if (getpeereid(descriptor, &user, &group) != 0) return {};
+  return user;
 #else
+  Q_UNUSED(descriptor);
+  return {};
+#endif
+}
+
+bool PeerIsOwnUser(QLocalSocket& socket) {
+#ifdef Q_OS_WIN
   Q_UNUSED(socket);
   return true;
+#else
+  const std::optional<qint64> peer = PeerUser(socket);
+  return peer && *peer == static_cast<qint64>(getuid());
 #endif
 }
 

@@ -10,8 +10,12 @@ namespace quorva::serve_socket {
 
 inline constexpr char kAnswerEnd[] = "\n.\n";
 
-// Whether the process at the other end of the connected socket runs as this user. Where the
-// system cannot tell, it is taken to.
+// The user the process at the other end of the connected socket runs as; nothing where the
+// system cannot tell.
+std::optional<qint64> PeerUser(QLocalSocket& socket);
+
+// Whether the process at the other end of the connected socket runs as this user. On Windows,
+// where a named pipe has no such check, it is taken to.
 bool PeerIsOwnUser(QLocalSocket& socket);
 
 // Sends request on the connected socket and waits at most timeoutMs in all for the whole answer;

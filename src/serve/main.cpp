@@ -12,6 +12,7 @@
 #include "common/Paths.h"
 #include "config/SettingsFile.h"
 #include "serve/ServeConfig.h"
+#include "serve/ServeRendezvous.h"
 #include "serve/ServeService.h"
 
 #ifndef Q_OS_WIN
@@ -112,13 +113,12 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  const QString socketPath = quorva::ServeService::DefaultSocketPath();
   if (!stopLine.isEmpty()) {
     QString problem;
-    const QString answer =
-        quorva::ServeService::Ask(socketPath, QStringLiteral("stop ") + stopLine, problem);
+    const QString answer = quorva::ServeService::Ask(
+        quorva::serve_socket::CandidateFolders(), QStringLiteral("stop ") + stopLine, problem);
     if (!problem.isEmpty()) {
-      Print(stderr, QStringLiteral("quorva-serve is not running (%1: %2)").arg(socketPath, problem));
+      Print(stderr, problem);
       return 1;
     }
     const bool stopped = answer.startsWith(QStringLiteral("stopped"));
@@ -127,9 +127,10 @@ int main(int argc, char* argv[]) {
   }
   if (status) {
     QString problem;
-    const QString answer = quorva::ServeService::Ask(socketPath, QStringLiteral("status"), problem);
+    const QString answer = quorva::ServeService::Ask(quorva::serve_socket::CandidateFolders(),
+                                                     QStringLiteral("status"), problem);
     if (!problem.isEmpty()) {
-      Print(stderr, QStringLiteral("quorva-serve is not running (%1: %2)").arg(socketPath, problem));
+      Print(stderr, problem);
       return 1;
     }
     Print(stdout, answer.isEmpty() ? QStringLiteral("no line is served") : answer);
@@ -157,7 +158,7 @@ int main(int argc, char* argv[]) {
   quorva::ServeService service({configPath, settingsPath,
                                 QStandardPaths::writableLocation(
                                     QStandardPaths::AppLocalDataLocation),
-                                socketPath});
+                                quorva::ServeService::DefaultSocketPath()});
 #ifndef Q_OS_WIN
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
     Print(stderr, QStringLiteral("quorva-serve: cannot watch for signals"));

@@ -54,8 +54,8 @@ MainWindow::MainWindow(Services services)
   store_ = std::make_unique<SettingsStore>(settingsFile_, machines_, *this, s_.dialogs);
   display_ = std::make_unique<MachinePanelDisplay>(*upper_, *transmit_, machines_);
   port_ = std::make_unique<PortControl>(s_.serialPort, machines_, *display_);
-  if (!s_.serveSocket.isEmpty()) {
-    serveClient_ = std::make_unique<ServeClient>(s_.serveSocket);
+  if (!s_.serveFolders.isEmpty()) {
+    serveClient_ = std::make_unique<ServeClient>(s_.serveFolders);
     port_->SetLender(serveClient_.get());
   }
   transmitSide_ = std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, programs_,

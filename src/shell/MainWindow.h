@@ -50,9 +50,9 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
     std::function<void()> endProgram;
     // The per-user data folder, for the transfer record; empty keeps no record.
     QString dataFolder = {};
-    // The socket of a running quorva-serve, asked to lend a machine's line before its port opens;
-    // empty asks nothing.
-    QString serveSocket = {};
+    // The folders where a running quorva-serve's socket may be, looked at in their order; the
+    // service is asked to lend a machine's line before its port opens. Empty asks nothing.
+    QStringList serveFolders = {};
   };
 
   explicit MainWindow(Services services);

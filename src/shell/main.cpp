@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <array>
 #include <cstdio>
@@ -6,13 +7,16 @@
 #include <memory>
 #include <optional>
 
+#include "common/Logging.h"
 #include "common/Paths.h"
 #include "common/Pictures.h"
 #include "common/QtDialogs.h"
 #include "config/SettingsLock.h"
 #include "record/LogPrinter.h"
 #include "shell/CommandLine.h"
-#include "serve/ServeService.h"
+#include "serial/PortsSection.h"
+#include "serve/ServeConfig.h"
+#include "serve/ServeRendezvous.h"
 #include "shell/MainWindow.h"
 #include "shell/SerialPortFactory.h"
 
@@ -66,6 +70,11 @@ int main(int argc, char* argv[]) {
   const QString programFolder = quorva::ResolveProgramFolder();
   quorva::SettingsLock settingsLock(programFolder);
   if (!settingsLock.Claim(dialogs)) return 1;
+  // The COM numbers the service's [Ports] maps are the window's too.
+  QStringList portProblems;
+  quorva::UsePortMap(quorva::ReadPortsSection(
+      QDir(programFolder).filePath(QString::fromLatin1(quorva::kServeFileName)), portProblems));
+  for (const QString& problem : portProblems) qCWarning(lcSerial).noquote() << problem;
 
   const std::unique_ptr<quorva::SerialComponent> serialPort = quorva::CreateSerialPort();
   std::array<std::unique_ptr<quorva::SerialComponent>, 6> scanPorts;
@@ -85,7 +94,7 @@ int main(int argc, char* argv[]) {
   };
   quorva::MainWindow window(quorva::MainWindow::Services{programFolder, dialogs, *serialPort,
                                                          scanPortList, endProgram, DataFolder(),
-                                                         quorva::ServeService::DefaultSocketPath()});
+                                                         quorva::serve_socket::CandidateFolders()});
   window.ShowCentred();
   window.SweepRecordArchive();
   return QApplication::exec();

@@ -80,5 +80,35 @@ TEST(PortTargetForPort, ReadsTheComNumbersMapping) {
   EXPECT_EQ(DeviceNameForPort(3), "rfc2217://127.0.0.1:2003");
 }
 
+#ifndef Q_OS_WIN
+// [Ports] in quorva-serve.ini maps a COM number where QUORVA_COMn is not set; what the window
+// names as the mapping follows the same order.
+TEST(DeviceNameForPort, TakesThePortsSectionWhereTheVariableIsNotSet) {
+  const PortMap map{"[Ports] in /srv/quorva-serve.ini",
+                    {{1, "/dev/ttyUSB0"}, {3, "rfc2217://10.0.0.5:4001"}}};
+  struct Case {
+    int portIndex;
+    const char* variable;  // QUORVA_COM<index + 1>; nullptr: not set
+    const char* device;
+    const char* mappedBy;
+  };
+  const Case cases[] = {
+      {0, nullptr, "/dev/ttyUSB0", "[Ports] in /srv/quorva-serve.ini"},
+      {0, "/dev/pts/4", "/dev/pts/4", "QUORVA_COM1"},
+      {0, "", "/dev/ttyUSB0", "[Ports] in /srv/quorva-serve.ini"},
+      {2, nullptr, "rfc2217://10.0.0.5:4001", "[Ports] in /srv/quorva-serve.ini"},
+      {1, nullptr, "/dev/ttyS1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.portIndex);
+    const QByteArray variable = "QUORVA_COM" + QByteArray::number(c.portIndex + 1);
+    const testing_support::ScopedEnvironmentVariable scoped(variable, c.variable);
+    EXPECT_EQ(DeviceNameForPort(c.portIndex, map).toStdString(), c.device);
+    EXPECT_EQ(PortMappedBy(c.portIndex, map).toStdString(), c.mappedBy);
+  }
+  EXPECT_EQ(DeviceNameForPort(0).toStdString(), "/dev/ttyS0") << "no map in use: as ever";
+}
+#endif
+
 }  // namespace
 }  // namespace quorva

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "serial/PortDiagnosis.h"
+#include "serial/PortsSection.h"
 #include "serial/QtSerialComponent.h"
 #include "shell/MainWindow.h"
 #include "support/FakeSerialPort.h"
@@ -43,6 +44,11 @@ class PortFailureTest : public testing::Test {
   // Starts the program with one machine on COM1, which stands for device, and selects it.
   void SelectMachineOn(const QString& device) {
     com1.emplace("QUORVA_COM1", QFile::encodeName(device));
+    SelectMachine();
+  }
+
+  // The same, with COM1 whatever the program's mappings make it.
+  void SelectMachine() {
     QFile ini(QDir(dir.path()).filePath(QStringLiteral("Quorva.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(MainWindowHarness::Sections({QStringLiteral("LATHE2")}));
@@ -102,6 +108,28 @@ TEST_F(PortFailureTest, AMissingDeviceListsTheSerialDevicesThereAreAndHowToMapOn
   QTest::mouseClick(window->Harness().upper->IconArea()->BadPortMarker(), Qt::LeftButton);
   ASSERT_EQ(dialogs.shown.size(), shown + 1);
   EXPECT_EQ(dialogs.shown.back().text, details);
+}
+
+// quorva-serve.ini's [Ports] section, read at the program's start, maps COM1: the details name it,
+// and it is where to map another device, since the service reads the same line.
+TEST_F(PortFailureTest, APortsSectionMappingIsNamedAndIsWhereToMapAnother) {
+  const QString device = QDir(dir.path()).filePath(QStringLiteral("ttyUSB9"));
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("quorva-serve.ini"));
+  QFile ini(file);
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Ports]\nCOM1=" + QFile::encodeName(device) + "\n");
+  ini.close();
+  QStringList problems;
+  struct InUse {
+    explicit InUse(PortMap map) { UsePortMap(std::move(map)); }
+    ~InUse() { UsePortMap({}); }
+  } ports(ReadPortsSection(file, problems));
+  SelectMachine();
+  ASSERT_FALSE(port.IsOpen());
+  const QString origin = "[Ports] in " + QDir::toNativeSeparators(file);
+  ExpectSays(DetailsOnClick(),
+             {"COM1 is the device " + device + " (set by " + origin + ").",
+              "map it in " + origin + ", e.g.\n    COM1=", "quorva-serve reads the same line."});
 }
 
 TEST_F(PortFailureTest, AFileIsNoSerialDevice) {

@@ -62,7 +62,7 @@ class ServeLendingTest : public testing::Test {
     std::vector<SerialComponent*> scans;
     for (FakeSerialPort& scan : scanPorts) scans.push_back(&scan);
     window = std::make_unique<MainWindow>(
-        MainWindow::Services{dir.path(), dialogs, port, scans, [] {}, {}, Socket()});
+        MainWindow::Services{dir.path(), dialogs, port, scans, [] {}, {}, {serve.Folder()}});
     window->ShowCentred();
     QApplication::setActiveWindow(window.get());
     QCoreApplication::processEvents();
@@ -78,7 +78,6 @@ class ServeLendingTest : public testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  QString Socket() const { return serve.Socket(); }
   QString Status() const { return serve.Status(); }
   QByteArray& Heard() {
     heard += mill.ReadAvailable();

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <utility>
 
+#include "serve/ServeRendezvous.h"
 #include "serve/ServeService.h"
 
 namespace quorva::testing_support {
@@ -56,13 +57,17 @@ int ServeProcess::Command(const QString& program, const QStringList& arguments,
   return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
 }
 
+QString ServeProcess::Folder() const {
+  return QDir(runtimeFolder_).filePath(QStringLiteral("quorva"));
+}
+
 QString ServeProcess::Socket() const {
-  return QDir(runtimeFolder_).filePath(QStringLiteral("quorva/serve.sock"));
+  return QDir(Folder()).filePath(QString::fromLatin1(serve_socket::kSocketName));
 }
 
 QString ServeProcess::Status() const {
   QString problem;
-  return ServeService::Ask(Socket(), QStringLiteral("status"), problem, 1000);
+  return ServeService::Ask({Folder()}, QStringLiteral("status"), problem, 1000);
 }
 
 }  // namespace quorva::testing_support

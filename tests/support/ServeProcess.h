@@ -30,6 +30,8 @@ class ServeProcess {
   // the running service; its exit code, and what it printed in output.
   int Command(const QString& program, const QStringList& arguments, QByteArray& output) const;
 
+  // The service's socket folder, runtimeFolder/quorva, and its socket there.
+  QString Folder() const;
   QString Socket() const;
   // What the running service answers to "status"; empty when it does not answer.
   QString Status() const;
