@@ -65,7 +65,13 @@ class ServeService : public QObject {
   void ApplyConfig(const ServeConfig& config);
   bool ListenOnSocket();
   void TakeClient();
+  // The answer to one request of a client: "status", "serves TARGET", "lend TARGET" or
+  // "return TARGET".
   QString Answer(const QString& request, QLocalSocket* client);
+  // The line on the port target names; none when the service has no line there.
+  ServedLine* LineAt(const QString& target) const;
+  QString Lend(QLocalSocket* client, ServedLine* line);
+  QString GiveBack(QLocalSocket* client, ServedLine* line);
   void ClientGone(QLocalSocket* client);
 
   Paths paths_;
@@ -77,7 +83,8 @@ class ServeService : public QObject {
   bool reloadPending_ = false;
   bool stopped_ = false;
   QLocalServer server_;
-  // Which window connection has which line lent, so a dropped connection gives them back.
+  // Which window connection has which line lent: only that connection gives it back, and a
+  // dropped connection gives back its own.
   std::vector<std::pair<QLocalSocket*, ServedLine*>> lent_;
 };
 

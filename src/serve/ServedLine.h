@@ -68,10 +68,10 @@ class ServedLine {
   // recorded as stopped, and the port is closed.
   void Stop();
 
-  // The window takes the line: an idle line closes its port; false, with what it is doing, when it
-  // is in a transfer.
+  // A window takes the line for a transfer of its own: an idle line closes its port; false, with
+  // what it is doing, when it is in a transfer.
   bool Lend();
-  // The window is done with it: the port opens again.
+  // The window's transfer is over: the port opens again and the line listens.
   void TakeBack();
 
  private:
