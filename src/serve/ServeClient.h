@@ -2,14 +2,16 @@
 
 #include <QLocalSocket>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "serial/PortControl.h"
 
 namespace quorva {
 
-// The window's side of the service's socket: before the window opens a machine's port it asks a
-// running quorva-serve to lend that line, and gives it back when it closes the port. The
+// The window's side of the service's socket. At a machine's selection the window asks a running
+// quorva-serve whether it serves the machine's line; a served line stays the service's, and the
+// window borrows it for each transfer of its own and gives it back when the transfer ends. The
 // connection stays open while the window runs, so a window that ends or dies gives every line
 // back. Without a running service nothing is asked and the window opens its ports as always.
 class ServeClient : public PortLender {
@@ -18,6 +20,7 @@ class ServeClient : public PortLender {
 
   explicit ServeClient(QString socketPath);
 
+  std::optional<QString> ServedBy(int portIndex) override;
   std::optional<QString> Borrow(int portIndex) override;
   void GiveBack() override;
 
@@ -27,7 +30,7 @@ class ServeClient : public PortLender {
 
   QString socketPath_;
   QLocalSocket socket_;
-  QString lent_;  // the target lent to the window now
+  QStringList lent_;  // the targets lent to the window now
 };
 
 }  // namespace quorva

@@ -50,8 +50,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
     std::function<void()> endProgram;
     // The per-user data folder, for the transfer record; empty keeps no record.
     QString dataFolder = {};
-    // The socket of a running quorva-serve, asked to lend a machine's line before its port opens;
-    // empty asks nothing.
+    // The socket of a running quorva-serve, asked whether it serves a machine's line and to lend
+    // it for each transfer; empty asks nothing.
     QString serveSocket = {};
   };
 
