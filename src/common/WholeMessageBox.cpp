@@ -130,6 +130,14 @@ void WholeMessageBox::FitText() {
   if (label->text() != wrapped_) label->setText(wrapped_);
   // A pixel or two for the label's own rounding.
   label->setMinimumWidth(label->sizeHint().width() + 2);
+  // An underscore reaches below the font's descent, and on a scaled screen the last line's would
+  // be cut away with the label's rounding ("QUORVA COM1"): room for it, below the centred lines.
+  qreal deepest = 0;
+  for (const QString& line : Lines(wrapped_)) {
+    deepest = std::max(deepest, metrics.tightBoundingRect(line).bottom());
+  }
+  const int below = std::max(0, Ceil(deepest - metrics.descent())) + 1;
+  label->setMinimumHeight(label->sizeHint().height() + 2 * below);
 
   // The title as Qt's box keeps it: whole, where the window manager draws it about this wide.
   const QFontMetrics titleMetrics(QApplication::font("QMdiSubWindowTitleBar"));

@@ -70,6 +70,17 @@ QString WhatIsNotShown(const QMessageBox& box, const QString& text) {
   }
   const QFontMetricsF metrics(label->font());
   const QStringList lines = ShownLines(*label);
+  // The last line's glyphs, an underscore's below the font's descent included, lie inside the
+  // label: its lines are as high as it asks, centred in it.
+  if (!lines.isEmpty() && !label->wordWrap()) {
+    const qreal textHeight = label->sizeHint().height();
+    const qreal baseline = (label->height() - textHeight) / 2 + textHeight - metrics.descent();
+    const qreal bottom = baseline + metrics.tightBoundingRect(lines.last()).bottom();
+    if (bottom > label->height()) {
+      problems << QStringLiteral("the last line reaches %1 below the label")
+                      .arg(bottom - label->height());
+    }
+  }
   for (const QString& line : lines) {
     // Spaces at a line's end take no room.
     QString drawn = line;
