@@ -4,11 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QLabel>
 #include <QMessageBox>
-#include <QRegularExpression>
-#include <QScreen>
-#include <algorithm>
+
+#include "common/WholeMessageBox.h"
 
 namespace quorva {
 
@@ -43,30 +41,11 @@ QWidget* Owner() {
 
 }  // namespace
 
-void KeepWordsWhole(QMessageBox& box) {
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  if (label == nullptr) return;
-  const QFontMetrics metrics(label->font());
-  int widest = 0;
-  for (const QString& word :
-       box.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-    widest = std::max(widest, metrics.horizontalAdvance(word));
-  }
-  // The message box itself grows no wider than about this on any screen.
-  constexpr int kWidest = 1000;
-  const QScreen* screen = box.screen();
-  const int limit =
-      screen != nullptr ? std::min(kWidest, screen->availableGeometry().width() * 3 / 4) : kWidest;
-  // A pixel or two for the label's own rounding.
-  label->setMinimumWidth(std::min(widest + 2, limit));
-}
-
 Answer QtDialogs::ShowMessage(const QString& title, const QString& text, MessageIcon icon,
                               MessageButtons buttons) {
   const QMessageBox::StandardButtons qtButtons =
       buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-  QMessageBox box(ToQt(icon), title, text, qtButtons, Owner());
-  KeepWordsWhole(box);
+  WholeMessageBox box(ToQt(icon), title, text, qtButtons, Owner());
   // A title left empty stays empty rather than becoming the program's name.
   if (title.isEmpty()) box.setWindowTitle(QStringLiteral(" "));
   if (buttons == MessageButtons::YesNo) {
@@ -80,8 +59,7 @@ Answer QtDialogs::ShowMessage(const QString& title, const QString& text, Message
 
 void QtDialogs::ShowNotice(const QString& title, const QString& text, MessageIcon icon) {
   // Over the modal window, if one is open, so that its OK can be clicked.
-  auto* box = new QMessageBox(ToQt(icon), title, text, QMessageBox::Ok, Owner());
-  KeepWordsWhole(*box);
+  auto* box = new WholeMessageBox(ToQt(icon), title, text, QMessageBox::Ok, Owner());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();

@@ -2,16 +2,10 @@
 
 #include "common/Dialogs.h"
 
-class QMessageBox;
-
 namespace quorva {
 
-// Makes a message box wide enough for its longest word (a device path, a network target), up to
-// a limit the screen sets, so that its label never breaks one in the middle.
-void KeepWordsWhole(QMessageBox& box);
-
-// The dialogs the operator sees: Qt's message box, input box and standard file dialogs, each
-// over the window that is active at the moment.
+// The dialogs the operator sees: a message box that shows its text whole (WholeMessageBox), Qt's
+// input box and standard file dialogs, each over the window that is active at the moment.
 class QtDialogs : public Dialogs {
  public:
   Answer ShowMessage(const QString& title, const QString& text, MessageIcon icon,

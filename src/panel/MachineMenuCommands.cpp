@@ -16,7 +16,8 @@ using C = MachineMenuCommands;
 
 const std::array<Item, 7> kItems = {{
     {C::kOpen, &C::Commands::openProgram, true},
-    {C::kReceive, &C::Commands::startReceive, true},
+    // The receive looks at the port itself, and says why when it cannot be used.
+    {C::kReceive, &C::Commands::startReceive, false},
     {C::kClear, &C::Commands::clearTransmit, false},
     {C::kRename, &C::Commands::startRename, false},
     {C::kDelete, &C::Commands::deleteMachine, false},

@@ -28,10 +28,11 @@ class MachineMenuCommands {
     std::function<void()> startPortScan;
   };
 
+  // portOpen: whether the machine's port can be used (open, or its line lent on demand).
   MachineMenuCommands(std::function<bool()> portOpen, Commands commands);
 
-  // Runs the command of the item with this caption. Open and Receive do nothing while the
-  // machine's port is not open; a command left empty does nothing.
+  // Runs the command of the item with this caption. Open does nothing while the machine's port
+  // cannot be used; Receive tells the operator why itself. A command left empty does nothing.
   void Run(const QString& caption) const;
 
  private:

@@ -107,6 +107,13 @@ void PortScanner::RunScan() {
   Try([&] {
     if (port_.IsOpen() || port_.IsOpening()) port_.SetOpen(false);
   });
+  // The machine's own line, where a running quorva-serve serves it, is borrowed for the scan; the
+  // next ConfigurePort gives it back. Other lines the service serves stay its own: it goes on
+  // saving what their controls punch.
+  QStringList servedPorts;
+  std::optional<QString> ownHolder;
+  const int ownIndex = port_.PortIndex();
+  if (ownIndex >= 0 && ownIndex < kScanPorts) ownHolder = control_.BorrowLine(machine_);
   QStringList rawPorts;
   for (int n = 1; n <= kScanPorts; ++n) {
     SerialComponent& scan = *scanPorts_[n - 1];
@@ -115,6 +122,14 @@ void PortScanner::RunScan() {
     const PortTarget target = PortTargetForPort(n - 1);
     if (target.kind == PortTarget::Kind::kRawTcp) {
       rawPorts << QStringLiteral("COM%1 (%2)").arg(n).arg(target.text);
+      continue;
+    }
+    if (n - 1 == ownIndex && ownHolder) {
+      servedPorts << QStringLiteral("COM%1 (%2)").arg(n).arg(*ownHolder);
+      continue;
+    }
+    if (const auto line = control_.LineServedBy(n - 1)) {
+      servedPorts << QStringLiteral("COM%1 (served by quorva-serve as %2)").arg(n).arg(*line);
       continue;
     }
     Try([&] { scan.SetPortIndex(n - 1); });
@@ -138,6 +153,18 @@ void PortScanner::RunScan() {
                        "server, set its port to Telnet with RFC 2217 and map the COM number to "
                        "rfc2217://host:port.")
             .arg(rawPorts.join(QStringLiteral(", "))),
+        MessageIcon::Information, MessageButtons::Ok);
+  }
+  if (!servedPorts.isEmpty()) {
+    qCInfo(lcSerial).noquote() << "scan: left out ports quorva-serve holds"
+                               << servedPorts.join(QStringLiteral(", "));
+    dialogs_.ShowMessage(
+        QStringLiteral("Port Scan"),
+        QStringLiteral("The port scan leaves out %1: quorva-serve holds them, and goes on saving "
+                       "the programs punched at their machines.\r\n\r\nTo scan such a port, "
+                       "take its line out of quorva-serve.ini or stop quorva-serve, or scan again "
+                       "once its transfer has finished.")
+            .arg(servedPorts.join(QStringLiteral(", "))),
         MessageIcon::Information, MessageButtons::Ok);
   }
   timer_->SetEnabled(true);

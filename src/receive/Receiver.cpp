@@ -38,6 +38,17 @@ Receiver::Receiver(SerialComponent& port, const MachineTable& machines, PortCont
       timer_(TheClock().CreateTicker(kTickMs, [this] { Tick(); })) {}
 
 void Receiver::StartReceive(int machine) {
+  // The operator is told why nothing opens, as Send tells it.
+  const std::optional<QString> refused = control_.ClaimLine(machine);
+  if (refused || !port_.IsOpen()) {
+    const QString why = refused.value_or(kPortNotOpenText);
+    qCInfo(lcTransfer).noquote() << "receive: refused:" << why;
+    if (dialogs_ != nullptr) {
+      dialogs_->ShowMessage(QStringLiteral("Can't receive"), why, MessageIcon::Warning,
+                            MessageButtons::Ok);
+    }
+    return;
+  }
   if (endScanMode_) endScanMode_();
   machine_ = machine;
   RunReceive();

@@ -35,7 +35,9 @@ class Receiver {
   void SetProgressReset(std::function<void()> reset) { resetProgress_ = std::move(reset); }
 
   // A receive from machine: the editor shows what arrives until the operator closes it; the
-  // port is then configured for the machine again.
+  // port is then configured for the machine again (a line borrowed from the service goes back).
+  // A port that is not open, or a line the service will not lend now, opens no editor: the
+  // operator is told why.
   void StartReceive(int machine);
 
   // tmrRX: polls the port every 50 ms while the editor is open for a receive.

@@ -1,6 +1,7 @@
 #include "serial/PortControl.h"
 
 #include <map>
+#include <utility>
 
 #include "common/Clock.h"
 #include "common/Logging.h"
@@ -52,23 +53,100 @@ PortControl::~PortControl() {
 void PortControl::ConfigurePort(int machine) {
   if (!HasMachine(machine)) return;
   configuring_ = false;
+  served_ = false;
+  machine_ = machine;
   try {
     // A port still opening for the configuration before is not open; that open is given up too.
-    if (port_.IsOpen() || port_.IsOpening()) port_.SetOpen(false);
-    if (lender_) lender_->GiveBack();
+    ReturnLine();
     if (!LoadSettings(machine, machines_.Machine(machine))) return;
     if (lender_) {
-      if (const auto holder = lender_->Borrow(port_.PortIndex())) {
-        ShowFailure(machine, *holder, *holder);
+      if (const auto line = lender_->ServedBy(port_.PortIndex())) {
+        // The service goes on listening on the line, so that a program punched at the control
+        // while the machine is only selected here is saved; a transfer borrows it.
+        served_ = true;
+        qCInfo(lcSerial).noquote()
+            << "machine" << machine << "on COM" << port_.PortIndex() + 1
+            << "is served by quorva-serve as" << *line << "and borrowed for each transfer";
         return;
       }
     }
-    port_.SetOpen(true);
-    if (AwaitOpen(machine, AfterOpen::kOpenAgain)) return;
-    OpenAgain(machine);
+    OpenPort(machine);
   } catch (const SerialError& error) {
     ShowPortFailure(machine, QString::fromStdString(error.what()));
   }
+}
+
+void PortControl::OpenPort(int machine) {
+  port_.SetOpen(true);
+  if (AwaitOpen(machine, AfterOpen::kOpenAgain)) return;
+  OpenAgain(machine);
+}
+
+void PortControl::ReturnLine() {
+  const bool borrowed = std::exchange(borrowed_, false);
+  // The line goes back to the service however its close went.
+  const auto giveBack = [&] {
+    if (borrowed && lender_ != nullptr) lender_->GiveBack();
+  };
+  try {
+    if (port_.IsOpen() || port_.IsOpening()) port_.SetOpen(false);
+  } catch (const SerialError&) {
+    giveBack();
+    throw;
+  }
+  giveBack();
+}
+
+std::optional<QString> PortControl::BorrowLine(int machine) {
+  if (!served_ || machine != machine_ || lender_ == nullptr) return std::nullopt;
+  if (auto holder = lender_->Borrow(port_.PortIndex())) {
+    qCInfo(lcSerial).noquote() << "COM" << port_.PortIndex() + 1 << "was not lent:" << *holder;
+    return holder;
+  }
+  served_ = false;
+  borrowed_ = true;
+  return std::nullopt;
+}
+
+std::optional<QString> PortControl::ClaimLine(int machine) {
+  if (!served_ || machine != machine_) return std::nullopt;
+  if (const auto holder = BorrowLine(machine)) {
+    return QStringLiteral(
+               "The selected PC Com port, COM%1, is %2.\r\nTry again when that has finished.")
+        .arg(port_.PortIndex() + 1)
+        .arg(*holder);
+  }
+  const int com = port_.PortIndex() + 1;
+  try {
+    OpenPort(machine);
+  } catch (const SerialError& error) {
+    ShowPortFailure(machine, QString::fromStdString(error.what()));
+  }
+  // The transfer waits for a device server's answer; a click meanwhile may select another machine,
+  // which gives the line back and takes the port.
+  while (Configuring()) TheClock().Idle();
+  if (machine != machine_) {
+    return QStringLiteral("Another machine was selected while COM%1 was opening.").arg(com);
+  }
+  // A line the window could not open goes back to the service at once; the next transfer borrows
+  // it anew.
+  if (borrowed_ && !port_.IsOpen()) ReleaseLine();
+  return std::nullopt;
+}
+
+void PortControl::ReleaseLine() {
+  if (!borrowed_) return;
+  try {
+    ReturnLine();
+  } catch (const SerialError& error) {
+    qCInfo(lcSerial) << "the borrowed port did not close cleanly:" << error.what();
+  }
+  served_ = true;
+}
+
+std::optional<QString> PortControl::LineServedBy(int portIndex) {
+  if (lender_ == nullptr || (borrowed_ && portIndex == port_.PortIndex())) return std::nullopt;
+  return lender_->ServedBy(portIndex);
 }
 
 void PortControl::OpenAgain(int machine) {

@@ -21,14 +21,18 @@ std::optional<QByteArray> BlockEndOf(const QString& blockEnd);
 std::optional<QString> LoadMachineSettings(SerialComponent& port, const MachineRecord& machine,
                                            QByteArray& blockEnd);
 
-// Another program that may hold the machine's line (a running quorva-serve): asked to lend the port
-// before it is opened, and told when it is closed again.
+// Another program that may hold the machine's line (a running quorva-serve). A line it serves
+// goes on listening there while its machine is only selected in the window; the window borrows it
+// for each of its own transfers and gives it back when the transfer ends.
 class PortLender {
  public:
   virtual ~PortLender() = default;
+  // What serves the line of COM number portIndex + 1 (the service's section for it); nothing when
+  // nothing does, or no service answers.
+  virtual std::optional<QString> ServedBy(int portIndex) = 0;
   // Asks for the line of COM number portIndex + 1; what holds it, when it will not be lent now.
   virtual std::optional<QString> Borrow(int portIndex) = 0;
-  // The port borrowed last is closed: it may be taken back.
+  // The ports borrowed are closed: they may be taken back.
   virtual void GiveBack() = 0;
 };
 
@@ -51,9 +55,31 @@ class PortControl {
   // or failed; the port is not open meanwhile. A ConfigurePort or a close of the port before then
   // gives them up. A failure is shown only while the window still shows the machine.
   void ConfigurePort(int machine);
-  // Asks lender for each port before it is opened; none, as without a running service, opens at
-  // once.
+  // A line that lender serves is not opened by ConfigurePort: it is left to the service, which
+  // goes on listening there, and the machine counts as usable; a transfer borrows it (ClaimLine).
+  // Without a lender, as without a running service, every port is opened at once.
   void SetLender(PortLender* lender) { lender_ = lender; }
+
+  // A transfer (a Send, a receive) takes machine's line: a line the service serves is borrowed
+  // and the port opened with the machine's settings, waiting, with the window taking clicks, for
+  // a device server's open to settle; a port of the window's own is left as it is. What the
+  // operator is told when the line cannot be had now (the service will not lend it, or another
+  // machine was selected while it opened); nothing otherwise, whether or not the port is then
+  // open (the caller looks).
+  std::optional<QString> ClaimLine(int machine);
+  // The transfer that claimed the line has ended: a borrowed line is closed and given back to the
+  // service; a port of the window's own stays open.
+  void ReleaseLine();
+  // Borrows machine's served line for ports of the caller's own (the port scan's); the port here
+  // stays closed, and the next ConfigurePort gives the line back. What holds the line when the
+  // service will not lend it; nothing otherwise, and nothing for a line it does not serve.
+  std::optional<QString> BorrowLine(int machine);
+  // What serves the line of portIndex and keeps it from ports of the window's own: the service's
+  // name for the line; nothing when the window may open it (nothing serves it, or it is borrowed).
+  std::optional<QString> LineServedBy(int portIndex);
+  // Whether the machine configured last can be used by a transfer: its port is open, or its line
+  // is served and will be borrowed.
+  bool PortUsable() const { return served_ || port_.IsOpen(); }
 
   // Whether a ConfigurePort waits for its port's open to settle.
   bool Configuring() const { return configuring_ && port_.IsOpening(); }
@@ -85,6 +111,11 @@ class PortControl {
   void ShowPortFailure(int machine, const QString& reason);
   void ShowFailure(int machine, const QString& reason);
   void ShowFailure(int machine, const QString& reason, const QString& details);
+  // Opens the port after its settings are loaded: opened, closed and opened again, then checked;
+  // a device server's open goes on from the event loop.
+  void OpenPort(int machine);
+  // Closes the port and gives a borrowed line back.
+  void ReturnLine();
 
   SerialComponent& port_;
   const MachineTable& machines_;
@@ -92,6 +123,9 @@ class PortControl {
   QByteArray txBlockEnd_;
   bool configuring_ = false;
   PortLender* lender_ = nullptr;
+  int machine_ = 0;        // the machine configured last
+  bool served_ = false;    // its line is the service's, not borrowed now
+  bool borrowed_ = false;  // a line is borrowed from the service for a transfer
   ReceivePacer pacer_{port_};
 };
 

@@ -11,4 +11,9 @@ namespace quorva {
 QString PortLostText(const QString& reason);
 QString PortLostText(const SerialError& error);
 
+// What the operator is told when a send or a receive finds the machine's port not open (it failed
+// to open, or went away since).
+inline const QString kPortNotOpenText =
+    QStringLiteral("The selected PC Com port is not open/available");
+
 }  // namespace quorva

@@ -1,5 +1,7 @@
 #include "serve/ServeClient.h"
 
+#include <utility>
+
 #include "common/Logging.h"
 #include "serial/PortNames.h"
 #include "serve/ServeRendezvous.h"
@@ -34,12 +36,20 @@ std::optional<QString> ServeClient::Ask(const QString& request) {
   return answer;
 }
 
+std::optional<QString> ServeClient::ServedBy(int portIndex) {
+  const std::optional<QString> answer =
+      Ask(QStringLiteral("serves ") + PortTargetForPort(portIndex).text);
+  const QString served = QStringLiteral("served ");
+  if (!answer || !answer->startsWith(served)) return std::nullopt;
+  return answer->mid(served.size());
+}
+
 std::optional<QString> ServeClient::Borrow(int portIndex) {
   const QString target = PortTargetForPort(portIndex).text;
   const std::optional<QString> answer = Ask(QStringLiteral("lend ") + target);
   if (!answer) return std::nullopt;
   if (*answer == u"lent") {
-    lent_ = target;
+    if (!lent_.contains(target)) lent_ << target;
     return std::nullopt;
   }
   if (answer->startsWith(QStringLiteral("busy "))) {
@@ -50,10 +60,8 @@ std::optional<QString> ServeClient::Borrow(int portIndex) {
 }
 
 void ServeClient::GiveBack() {
-  if (lent_.isEmpty()) return;
-  const QString target = lent_;
-  lent_.clear();
-  Ask(QStringLiteral("return ") + target);
+  const QStringList lent = std::exchange(lent_, {});
+  for (const QString& target : lent) Ask(QStringLiteral("return ") + target);
 }
 
 }  // namespace quorva

@@ -9,8 +9,9 @@
 
 namespace quorva {
 
-// The window's side of the service's socket: before the window opens a machine's port it asks a
-// running quorva-serve to lend that line, and gives it back when it closes the port. The
+// The window's side of the service's socket. At a machine's selection the window asks a running
+// quorva-serve whether it serves the machine's line; a served line stays the service's, and the
+// window borrows it for each transfer of its own and gives it back when the transfer ends. The
 // connection stays open while the window runs, so a window that ends or dies gives every line
 // back. Without a running service nothing is asked and the window opens its ports as always.
 // The service is looked for afresh whenever the window has no connection, so one started (or
@@ -23,6 +24,7 @@ class ServeClient : public PortLender {
   // (serve_socket::CandidateFolders()).
   explicit ServeClient(QStringList folders);
 
+  std::optional<QString> ServedBy(int portIndex) override;
   std::optional<QString> Borrow(int portIndex) override;
   void GiveBack() override;
 
@@ -36,7 +38,7 @@ class ServeClient : public PortLender {
   QStringList folders_;
   QStringList refusedSaid_;  // each refused folder or socket is said once
   QLocalSocket socket_;
-  QString lent_;  // the target lent to the window now
+  QStringList lent_;  // the targets lent to the window now
 };
 
 }  // namespace quorva

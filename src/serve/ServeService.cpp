@@ -259,27 +259,12 @@ QString ServeService::Answer(const QString& request, QLocalSocket* client) {
   const QString argument = space < 0 ? QString() : request.mid(space + 1).trimmed();
   if (verb == u"status") return Status().join(u'\n');
   if (verb == u"stop") return StopLine(argument);
-  if (verb == u"lend" || verb == u"return") {
-    const QString place = PortPlace(ReadPortTarget(argument));
-    for (const auto& line : lines_) {
-      if (PortPlace(line->Config().target) != place) continue;
-      if (verb == u"return") {
-        lent_.erase(std::remove_if(lent_.begin(), lent_.end(),
-                                   [&](const auto& pair) {
-                                     return pair.first == client && pair.second == line.get();
-                                   }),
-                    lent_.end());
-        line->TakeBack();
-        return QStringLiteral("ok");
-      }
-      if (line->CurrentState() == ServedLine::State::kLent) return QStringLiteral("lent");
-      if (!line->Lend()) {
-        return QStringLiteral("busy %1 from %2").arg(line->ActivityText(), line->Config().section);
-      }
-      lent_.emplace_back(client, line.get());
-      return QStringLiteral("lent");
-    }
-    return QStringLiteral("not served");
+  if (verb == u"serves" || verb == u"lend" || verb == u"return") {
+    ServedLine* line = LineAt(argument);
+    if (line == nullptr) return QStringLiteral("not served");
+    if (verb == u"serves") return QStringLiteral("served ") + line->Config().section;
+    if (verb == u"return") return GiveBack(client, line);
+    return Lend(client, line);
   }
   qCWarning(lcSerial).noquote() << "a peer on the socket asked for something unknown:"
                                 << request.left(80);
@@ -296,6 +281,42 @@ QString ServeService::StopLine(const QString& section) {
   qCInfo(lcTransfer).noquote() << QStringLiteral("[%1] %2: stopped with quorva-serve --stop")
                                       .arg(section, activity);
   return QStringLiteral("stopped: [%1] was %2").arg(section, activity);
+}
+
+ServedLine* ServeService::LineAt(const QString& target) const {
+  const QString place = PortPlace(ReadPortTarget(target));
+  for (const auto& line : lines_) {
+    if (PortPlace(line->Config().target) == place) return line.get();
+  }
+  return nullptr;
+}
+
+QString ServeService::Lend(QLocalSocket* client, ServedLine* line) {
+  if (line->CurrentState() == ServedLine::State::kLent) {
+    const bool ours = std::any_of(lent_.begin(), lent_.end(), [&](const auto& pair) {
+      return pair.first == client && pair.second == line;
+    });
+    if (ours) return QStringLiteral("lent");
+    // The device is open in another window: a second one opening it too would share the line.
+    return QStringLiteral("busy lent to another Quorva window from %1").arg(line->Config().section);
+  }
+  if (!line->Lend()) {
+    return QStringLiteral("busy %1 from %2").arg(line->ActivityText(), line->Config().section);
+  }
+  lent_.emplace_back(client, line);
+  return QStringLiteral("lent");
+}
+
+QString ServeService::GiveBack(QLocalSocket* client, ServedLine* line) {
+  const auto held = std::find_if(lent_.begin(), lent_.end(), [&](const auto& pair) {
+    return pair.first == client && pair.second == line;
+  });
+  // Only the client that was lent the line gives it back: another's "return" would take the line
+  // from under a window in the middle of its transfer.
+  if (held == lent_.end()) return QStringLiteral("not lent");
+  lent_.erase(held);
+  line->TakeBack();
+  return QStringLiteral("ok");
 }
 
 void ServeService::ClientGone(QLocalSocket* client) {

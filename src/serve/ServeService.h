@@ -73,7 +73,13 @@ class ServeService : public QObject {
   static bool Busy(const ServedLine& line);
   bool ListenOnSocket();
   void TakeClient();
+  // The answer to one request of a client: "status", "serves TARGET", "lend TARGET" or
+  // "return TARGET".
   QString Answer(const QString& request, QLocalSocket* client);
+  // The line on the port target names; none when the service has no line there.
+  ServedLine* LineAt(const QString& target) const;
+  QString Lend(QLocalSocket* client, ServedLine* line);
+  QString GiveBack(QLocalSocket* client, ServedLine* line);
   void ClientGone(QLocalSocket* client);
   // quorva-serve --stop: ends the transfer of the line of that section.
   QString StopLine(const QString& section);
@@ -90,7 +96,8 @@ class ServeService : public QObject {
   bool reloadPending_ = false;
   bool stopped_ = false;
   QLocalServer server_;
-  // Which window connection has which line lent, so a dropped connection gives them back.
+  // Which window connection has which line lent: only that connection gives it back, and a
+  // dropped connection gives back its own.
   std::vector<std::pair<QLocalSocket*, ServedLine*>> lent_;
 };
 

@@ -76,10 +76,10 @@ class ServedLine {
   // reason, and has the line listen again; false when it is in none.
   bool StopTransfer(const QString& reason);
 
-  // The window takes the line: an idle line closes its port; false, with what it is doing, when it
-  // is in a transfer.
+  // A window takes the line for a transfer of its own: an idle line closes its port; false, with
+  // what it is doing, when it is in a transfer.
   bool Lend();
-  // The window is done with it: the port opens again.
+  // The window's transfer is over: the port opens again and the line listens.
   void TakeBack();
 
  private:

@@ -61,6 +61,7 @@ MainWindow::MainWindow(Services services)
   transmitSide_ = std::make_unique<TransmitSide>(*transmit_, s_.serialPort, machines_, programs_,
                                                  s_.dialogs,
                                                  [this] { return machines_.CurrentMachine(); });
+  transmitSide_->Sender().SetPortControl(port_.get());
   panel_ = std::make_unique<MachinePanel>(
       *display_,
       MachinePanel::Services{machines_, programs_, *store_, *port_, *transmitSide_, *this,
@@ -134,7 +135,7 @@ void MainWindow::ConnectRegions() {
 
 void MainWindow::ConnectCommands() {
   menuCommands_ = std::make_unique<MachineMenuCommands>(
-      [this] { return s_.serialPort.IsOpen(); },
+      [this] { return port_->PortUsable(); },
       MachineMenuCommands::Commands{
           [this] { opener_->OpenProgram(); },
           [this] { receiveSide_->StartReceive(machines_.CurrentMachine()); },
@@ -185,8 +186,7 @@ void MainWindow::ConnectCommands() {
 }
 
 void MainWindow::RunToolbarCommand(ToolbarCommand command, const std::function<void()>& run) {
-  const ToolbarState state{transmitSide_->TransferRunning(), machines_.HasCurrentMachine(),
-                           s_.serialPort.IsOpen()};
+  const ToolbarState state{transmitSide_->TransferRunning(), machines_.HasCurrentMachine()};
   if (ToolbarCommandAllowed(command, state)) run();
 }
 

@@ -51,7 +51,8 @@ class MainWindow : public QWidget, public LayoutHost, public SetupLauncher {
     // The per-user data folder, for the transfer record; empty keeps no record.
     QString dataFolder = {};
     // The folders where a running quorva-serve's socket may be, looked at in their order; the
-    // service is asked to lend a machine's line before its port opens. Empty asks nothing.
+    // service is asked whether it serves a machine's line and to lend it for each transfer. Empty
+    // asks nothing.
     QStringList serveFolders = {};
   };
 

@@ -11,9 +11,8 @@ bool ToolbarCommandAllowed(ToolbarCommand command, const ToolbarState& state) {
       return true;
     case ToolbarCommand::Setup:
     case ToolbarCommand::Menu:
-      return state.machineSelected;
     case ToolbarCommand::Receive:
-      return state.machineSelected && state.portOpen;
+      return state.machineSelected;
   }
   return false;
 }

@@ -71,7 +71,15 @@ void SendCommand::Send(int machine) {
   // a start signal and the gap before a repeat included.
   transfer_.SetSendRunning(true);
   try {
-    RunPasses(binary);
+    const std::optional<QString> refused =
+        control_ != nullptr ? control_->ClaimLine(machine) : std::nullopt;
+    if (refused) {
+      qCInfo(lcTransfer).noquote() << "send: refused:" << *refused;
+      dialogs_.ShowMessage(QStringLiteral("Can't send"), *refused, MessageIcon::Warning,
+                           MessageButtons::Ok);
+    } else {
+      RunPasses(binary);
+    }
   } catch (const SerialError& error) {
     // The port went away while waiting for the start signal.
     qCInfo(lcTransfer) << "send: the port was lost while waiting:" << error.what();
@@ -85,6 +93,8 @@ void SendCommand::Send(int machine) {
     dialogs_.ShowMessage(QStringLiteral("Can't send"), PortLostText(error), MessageIcon::Warning,
                          MessageButtons::Ok);
   }
+  // A line borrowed from the service goes back to it: it listens for the control again.
+  if (control_ != nullptr) control_->ReleaseLine();
   transfer_.SetSendRunning(false);
   sending_ = false;
   qCInfo(lcTransfer) << "send: ended";
@@ -115,9 +125,8 @@ void SendCommand::RunPasses(bool binary) {
     transfer_.ClearStopRequest();
     if (!port_.IsOpen()) {
       qCInfo(lcTransfer) << "send: refused, the port is not open";
-      dialogs_.ShowMessage(QStringLiteral("Can't send"),
-                           QStringLiteral("The selected PC Com port is not open/available"),
-                           MessageIcon::Warning, MessageButtons::Ok);
+      dialogs_.ShowMessage(QStringLiteral("Can't send"), kPortNotOpenText, MessageIcon::Warning,
+                           MessageButtons::Ok);
       return;
     }
     if (binary) {

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "config/MachineTable.h"
+#include "serial/PortControl.h"
 #include "serial/SerialComponent.h"
 #include "transmit/BlockTransmitter.h"
 #include "transmit/DiskSender.h"
@@ -26,6 +27,11 @@ class SendCommand {
   // A click that lands on Send within this long of the end of a transfer is a late click meant for
   // the Stop button, which stands in the same place.
   static constexpr double kLateClickSeconds = 1.0;
+
+  // The port configuration, which lends a Send the line of a machine that a running quorva-serve
+  // serves, for the whole Send (a repeating one's waits included). Without it the port is used as
+  // it stands.
+  void SetPortControl(PortControl* control) { control_ = control; }
 
   // The Send button, for machine (0: none selected). Returns when the transfer, or the
   // repeating, has ended.
@@ -71,6 +77,7 @@ class SendCommand {
   DiskSender& disk_;
   Dialogs& dialogs_;
   Ticker& inputGuard_;
+  PortControl* control_ = nullptr;
   bool sending_ = false;
   // Cancel was pressed on the panel of a wait for a start signal.
   bool waitCancelled_ = false;

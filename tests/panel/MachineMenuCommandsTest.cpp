@@ -23,13 +23,15 @@ class MachineMenuCommandsTest : public testing::Test {
        Record("StartPortScan")}};
 };
 
-TEST_F(MachineMenuCommandsTest, EachCaptionRunsItsCommandOpenAndReceiveOnlyWithThePortOpen) {
+// Receive runs either way: it looks at the port itself and tells the operator why it cannot
+// receive.
+TEST_F(MachineMenuCommandsTest, EachCaptionRunsItsCommandOpenOnlyWithAUsablePort) {
   const struct {
     const char* caption;
     const char* command;
     bool needsPort;
   } cases[] = {
-      {"Open", "OpenProgram", true},         {"Receive", "StartReceive", true},
+      {"Open", "OpenProgram", true},         {"Receive", "StartReceive", false},
       {"Clear", "ClearTransmit", false},     {"Rename", "StartRename", false},
       {"Delete", "DeleteMachine", false},    {"Properties", "EditMachine", false},
       {"Port Scan", "StartPortScan", false},

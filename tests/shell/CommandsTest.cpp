@@ -124,6 +124,12 @@ TEST_F(CommandsTest, OpenAndReceiveNeedAnOpenPortButPortScanDoesNot) {
     EXPECT_FALSE(Menu()->IsOpen()) << item;
   }
   EXPECT_FALSE(Shown("open", QString()));
+  // Receive says why nothing opens, as Send does.
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Can't receive");
+  EXPECT_EQ(dialogs.shown[0].text, "The selected PC Com port is not open/available");
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  dialogs.shown.clear();
 
   bool editorShown = false;
   const auto editorWatch = OnNextModal<ReceiveEditorWindow>([&](ReceiveEditorWindow* editor) {
@@ -191,6 +197,13 @@ TEST_F(CommandsTest, ReceiveNeedsAMachineWithAnOpenPort) {
   Click(Tools()->Caption(3));
   EXPECT_FALSE(editorShown);
   QCoreApplication::processEvents();
+  // Each click says why, as Send does.
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  for (const auto& shown : dialogs.shown) {
+    EXPECT_EQ(shown.title, "Can't receive");
+    EXPECT_EQ(shown.text, "The selected PC Com port is not open/available");
+    EXPECT_EQ(shown.icon, MessageIcon::Warning);
+  }
 }
 
 }  // namespace
