@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
   while (!QFile::exists(dir.filePath("tty")) && waited.elapsed() < 10'000) QThread::msleep(10);
 
   const QByteArray ini = "[MILL1]\nPort=" + QFile::encodeName(dir.filePath("tty")) +
-                         "\nMCDRATE=115200\nMCDBITS=8\nMCPARITY=None\nMCFLOW=1\nMCEOB=CRLF\n"
+                         "\nMCDRATE=115200\nMCDBITS=8\nMCPARITY=None\nMCFLOW=1\nMCEOB=CRLF\nMCBLKTIC=Fast\n"
                          "Folder=" + QFile::encodeName(dir.path()) +
                          "\nPrefix=O\nExtension=NC\nRequestDelay=0\n";
   QFile config(dir.filePath(QStringLiteral("quorva-serve.ini")));

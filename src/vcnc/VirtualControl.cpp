@@ -263,14 +263,12 @@ void VirtualControl::TakeFromLine(double now) {
     result = pty_.Read(got, due - got.size());
     if (result != PseudoTerminal::ReadResult::kData) break;
   }
-  // A program under way, not held, and the line brought less than it could: the PC lets the
-  // control wait from now until its next character comes.
+  // A wait for data ends with the next character; a hold is no wait, and neither is the pause a
+  // sender makes before its trailer of NULs (the pad delay of the machine's NC mode).
+  if (buffer_.Holding()) dryFrom_ = -1;
   if (!got.isEmpty() && dryFrom_ >= 0) {
-    longestDry_ = std::max(longestDry_, now - dryFrom_);
+    if (got.count('\0') < got.size()) longestDry_ = std::max(longestDry_, now - dryFrom_);
     dryFrom_ = -1;
-  }
-  if (!program_.isEmpty() && !buffer_.Holding() && got.size() < due && dryFrom_ < 0) {
-    dryFrom_ = now;
   }
   if (pty_.Waiting() == 0 && result != PseudoTerminal::ReadResult::kPeerGone &&
       !pty_.PeerPresent()) {
@@ -279,6 +277,11 @@ void VirtualControl::TakeFromLine(double now) {
     result = pty_.Read(got, 1 << 16);
   }
   if (!got.isEmpty()) Received(got, line_.Took(got.size()));
+  // A program under way, not held, and the line brought less than it could: the PC lets the
+  // control wait from now until its next character comes.
+  if (!program_.isEmpty() && !buffer_.Holding() && got.size() < due && dryFrom_ < 0) {
+    dryFrom_ = now;
+  }
   if (result == PseudoTerminal::ReadResult::kFailed) {
     output_.error(pty_.ErrorText());
     exitStatus_ = 1;
