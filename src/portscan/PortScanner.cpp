@@ -142,31 +142,17 @@ void PortScanner::RunScan() {
     Try([&] { scan.SetDtrLine(true); });
     Try([&] { scan.SetRtsLine(true); });
   }
-  if (!rawPorts.isEmpty()) {
-    qCInfo(lcSerial).noquote() << "scan: left out raw TCP ports"
-                               << rawPorts.join(QStringLiteral(", "));
-    dialogs_.ShowMessage(
-        QStringLiteral("Port Scan"),
-        QStringLiteral("The port scan leaves out %1: a raw TCP port of a device server carries no "
-                       "data rate, word length or parity, which stay as the device server sets "
-                       "them, so the scan could not try them.\r\n\r\nTo scan through the device "
-                       "server, set its port to Telnet with RFC 2217 and map the COM number to "
-                       "rfc2217://host:port.")
-            .arg(rawPorts.join(QStringLiteral(", "))),
-        MessageIcon::Information, MessageButtons::Ok);
-  }
-  if (!servedPorts.isEmpty()) {
-    qCInfo(lcSerial).noquote() << "scan: left out ports quorva-serve holds"
-                               << servedPorts.join(QStringLiteral(", "));
-    dialogs_.ShowMessage(
-        QStringLiteral("Port Scan"),
-        QStringLiteral("The port scan leaves out %1: quorva-serve holds them, and goes on saving "
-                       "the programs punched at their machines.\r\n\r\nTo scan such a port, "
-                       "take its line out of quorva-serve.ini or stop quorva-serve, or scan again "
-                       "once its transfer has finished.")
-            .arg(servedPorts.join(QStringLiteral(", "))),
-        MessageIcon::Information, MessageButtons::Ok);
-  }
+  SayLeftOut(rawPorts, "raw TCP ports",
+             QStringLiteral("The port scan leaves out %1: a raw TCP port of a device server "
+                            "carries no data rate, word length or parity, which stay as the device "
+                            "server sets them, so the scan could not try them.\r\n\r\nTo scan "
+                            "through the device server, set its port to Telnet with RFC 2217 and "
+                            "map the COM number to rfc2217://host:port."));
+  SayLeftOut(servedPorts, "ports quorva-serve holds",
+             QStringLiteral("The port scan leaves out %1: quorva-serve holds them, and goes on "
+                            "saving the programs punched at their machines.\r\n\r\nTo scan such "
+                            "a port, take its line out of quorva-serve.ini or stop quorva-serve, "
+                            "or scan again once its transfer has finished."));
   timer_->SetEnabled(true);
   editor_.ShowModal();
   for (SerialComponent* scan : scanPorts_) {
@@ -432,6 +418,14 @@ QString PortScanner::HelpText() {
 
 void PortScanner::Help() {
   if (services_.showInfo) services_.showInfo(HelpText());
+}
+
+void PortScanner::SayLeftOut(const QStringList& ports, const char* what, const QString& message) {
+  if (ports.isEmpty()) return;
+  const QString named = ports.join(QStringLiteral(", "));
+  qCInfo(lcSerial).noquote() << "scan: left out" << what << named;
+  dialogs_.ShowMessage(QStringLiteral("Port Scan"), message.arg(named), MessageIcon::Information,
+                       MessageButtons::Ok);
 }
 
 }  // namespace quorva

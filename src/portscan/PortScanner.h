@@ -86,6 +86,8 @@ class PortScanner {
   int HighBitCount() const { return highBitCount_; }
 
  private:
+  // Tells the operator, once, which ports the scan leaves out and why (message holds %1 for them).
+  void SayLeftOut(const QStringList& ports, const char* what, const QString& message);
   void Tick();
   bool HasMachine() const { return machine_ > 0 && machine_ <= machines_.MachineCount(); }
   void BeginRecord();
