@@ -10,23 +10,21 @@ namespace quorva {
 
 namespace {
 
-bool IsFiller(char c) {
-  // The tape codes DC1 to DC4 (a control's Xon and Xoff among them) are no program's content.
-  return c == '%' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' ||
-         (c >= 0x11 && c <= 0x14);
-}
-
 QString StampOf(const QDateTime& when) {
   return when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
 }  // namespace
 
+bool IsTapeFeed(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || (c >= 0x11 && c <= 0x14);
+}
+
 std::optional<qsizetype> ProgramEnd::Take(const QByteArray& piece) {
   for (qsizetype i = 0; i < piece.size(); ++i) {
     const char c = piece[i];
     if (c == '%' && content_) return i + 1;
-    if (!IsFiller(c)) content_ = true;
+    if (c != '%' && !IsTapeFeed(c)) content_ = true;
   }
   return std::nullopt;
 }

@@ -10,6 +10,10 @@ namespace quorva {
 // The rules a served line applies to what a control punches, without a port or a file open:
 // where a program ends, what it is saved as, and whether it asks for a program instead.
 
+// Tape feed between and around programs: line ends, spaces, NULs, and the tape codes DC1 to DC4
+// (a control's Xon and Xoff among them). None of it is a program's content.
+bool IsTapeFeed(char c);
+
 // Follows a program as it arrives and tells where it ends: at the "%" that closes the tape, the
 // first "%" after anything but "%", spaces, line ends and NULs (a leader of "%" and NULs opens
 // it).

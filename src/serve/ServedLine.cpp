@@ -23,11 +23,6 @@ double Seconds() {
   return since.nsecsElapsed() / 1e9;
 }
 
-bool IsBetweenPrograms(char c) {
-  // A control's Xon and Xoff (and the tape codes DC2 and DC4) are no program either.
-  return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0' || (c >= 0x11 && c <= 0x14);
-}
-
 QString Native(const QString& path) {
   return QDir::toNativeSeparators(path);
 }
@@ -246,10 +241,10 @@ void ServedLine::Receive() {
     carried_.clear();
   }
   if (state_ == State::kListening) {
-    // Line ends, spaces and NULs between programs (a tape's trailer) start nothing; a "%" or
+    // Tape feed between programs (a tape's trailer) starts nothing; a "%" or
     // anything else does.
     qsizetype first = 0;
-    while (first < input.size() && input[first] != '%' && IsBetweenPrograms(input[first])) ++first;
+    while (first < input.size() && IsTapeFeed(input[first])) ++first;
     input.remove(0, first);
   }
   if (input.isEmpty()) {
@@ -453,7 +448,7 @@ void ServedLine::WaitForStartSignal() {
     // no start signal.
     const bool signalled =
         anyByte ? std::any_of(input.cbegin(), input.cend(),
-                              [](char c) { return c != '%' && !IsBetweenPrograms(c); })
+                              [](char c) { return c != '%' && !IsTapeFeed(c); })
                 : input.contains(char(serial_code::kXon));
     if (signalled) {
       port_->SetFlowMode(sendFlowMode_);
@@ -611,6 +606,15 @@ void ServedLine::EndSend(TransferResult result, const QString& reason) {
   if (state_ != State::kFailed && state_ != State::kClosed) Listen();
 }
 
+void ServedLine::ClosePort() {
+  try {
+    if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
+  } catch (const SerialError&) {
+    // A port that has gone is closed as far as the line is concerned; the next open says why it
+    // cannot be used.
+  }
+}
+
 void ServedLine::NoteBlockSent(const QByteArray& block) {
   ++linesSent_;
   // Its sequence number, where it has one ("N4321", after a block delete "/" and spaces).
@@ -639,11 +643,7 @@ bool ServedLine::StopTransfer(const QString& reason) {
   // What the line still holds for the control goes with the port: it is closed and opened again.
   state_ = State::kClosed;
   EndSend(TransferResult::kStopped, reason);
-  try {
-    if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
-  } catch (const SerialError&) {
-    // Opened again below, and said there when it fails.
-  }
+  ClosePort();
   Open();
   return true;
 }
@@ -657,11 +657,7 @@ void ServedLine::LineLost(const QString& reason) {
     state_ = State::kFailed;
     EndSend(TransferResult::kLostPort, why);
   }
-  try {
-    if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
-  } catch (const SerialError&) {
-    // Closing a port that has gone cannot fail in a way that matters here.
-  }
+  ClosePort();
   Fail(why);
 }
 
@@ -674,20 +670,12 @@ void ServedLine::Stop() {
     EndSend(TransferResult::kStopped, QStringLiteral("the service ended"));
   }
   state_ = State::kClosed;
-  try {
-    if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
-  } catch (const SerialError&) {
-    // The service ends either way.
-  }
+  ClosePort();
 }
 
 bool ServedLine::Lend() {
   if (InTransfer()) return false;
-  try {
-    if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
-  } catch (const SerialError&) {
-    // A port that fails to close is closed as far as the window is concerned.
-  }
+  ClosePort();
   state_ = State::kLent;
   qCInfo(lcSerial).noquote() << config_.section << "lent to the window";
   return true;

@@ -98,6 +98,8 @@ class ServedLine {
   void Send();
   bool TakeSpooledLine();
   void EndSend(TransferResult result, const QString& reason);
+  // Closes the port, whatever state it is in; a failure to close is no failure of the line.
+  void ClosePort();
   // Counts a program line handed to the line, and keeps its sequence number.
   void NoteBlockSent(const QByteArray& block);
   // Notes whether the control holds the send now, and since when.
