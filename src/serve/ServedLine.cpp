@@ -38,7 +38,7 @@ ServedLine::ServedLine(ServedLineConfig config, std::unique_ptr<SerialComponent>
     : config_(std::move(config)), port_(std::move(port)), recorder_(recorder), pacer_(*port_) {}
 
 ServedLine::~ServedLine() {
-  if (port_->IsOpen() || port_->IsOpening()) port_->SetOpen(false);
+  ClosePort();
 }
 
 bool ServedLine::InTransfer() const {
